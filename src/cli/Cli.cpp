@@ -1,0 +1,26 @@
+#include <algorithm>
+#include <ostream>
+
+#include "cli/CliCommands.h"
+#include "orvanta/Version.h"
+
+namespace orv::cli {
+
+namespace {
+bool has(const Args& args, const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+}  // namespace
+
+int runCli(const Args& args, std::ostream& out, std::ostream& err) {
+    if (has(args, "--version")) {
+        out << "orvanta-cli " << orv::kVersion << "\n";
+        return kExitOk;
+    }
+    if (has(args, "--show-entry")) return showEntryMain(args, out, err);
+    if (has(args, "--replay")) return replayMain(args, out, err);
+    err << "orvanta-cli: nothing to do (try --version, --show-entry NAME or --replay FILE)\n";
+    return kExitUsage;
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,61 @@
+#pragma once
+// Small interfaces through which the dispatcher hands bytes to the parts that watch the stream.
+// Each has a no-op default so that a terminal works with none of them attached.
+
+#include <cstdint>
+#include <string_view>
+
+namespace orv::term {
+
+// Transparent (printer controller) printing.
+class PrinterHook {
+public:
+    virtual ~PrinterHook() = default;
+    virtual bool transparentPrintEnabled() const { return false; }
+    virtual void beginPrinterController() {}
+    virtual void endPrinterController() {}  // prints what was captured
+    // While the controller is on, every received byte goes here; returns false once the closing
+    // ESC [ 4 i has been recognised and the controller is off again.
+    virtual bool printerControllerByte(uint8_t) { return false; }
+    virtual void resetTerminator() {}
+};
+
+// Session capture.
+class CaptureHook {
+public:
+    virtual ~CaptureHook() = default;
+    virtual bool captureOn() const { return false; }
+    virtual void captureByte(uint8_t) {}
+};
+
+// ZMODEM auto-start detector: the dispatcher reports "**" followed by CAN and feeds the bytes
+// that follow while the detector is active.
+class ZmodemHook {
+public:
+    virtual ~ZmodemHook() = default;
+    virtual bool detecting() const { return false; }
+    virtual void start() {}             // "**" CAN seen at the cursor
+    virtual void feed(uint8_t) {}       // bytes after the start, while detecting
+    // At the end of a receive batch: 0 normally, 1 a receive was started, −16 connection lost.
+    virtual int batchEnd() { return 0; }
+};
+
+// The script's wait-for-string check.
+class WaitHook {
+public:
+    virtual ~WaitHook() = default;
+    virtual bool scriptActive() const { return false; }
+    // The cursor line's text from column 0 through the character just written.
+    virtual void lineWritten(std::string_view) {}
+};
+
+// Everything else the terminal tells its owner.
+class TerminalEvents {
+public:
+    virtual ~TerminalEvents() = default;
+    virtual void bell() {}
+    virtual void columnsChanged(int /*columns*/) {}
+    virtual void keypadModeChanged(bool /*application*/) {}
+};
+
+}  // namespace orv::term

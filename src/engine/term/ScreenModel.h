@@ -1,0 +1,145 @@
+#pragma once
+// The terminal's memory: one ring of lines holding the live screen and the scrollback, a parallel
+// attribute store and selection-mark store, the cursor (in cells), the scroll region and a record
+// of what changed for the renderer. It knows nothing of bytes or escape sequences.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace orv::term {
+
+inline constexpr int kLineCells = 132;  // capacity of every line, whatever the column setting
+inline constexpr int kMinRing = 24;
+inline constexpr int kMaxRing = 3000;
+
+struct ScreenLine {
+    int16_t length = 0;   // meaningful cells from column 0
+    int16_t seconds = 0;  // second count: decremented with length when DEL erases a character
+    std::array<uint8_t, kLineCells> text;  // a blank cell holds a space
+    ScreenLine() { text.fill(' '); }
+};
+
+// What changed since the renderer last cleared it: whole screen, or single rows (screen rows of the
+// live screen), plus the number of full-screen scrolls (a renderer may move pixels instead).
+struct Damage {
+    bool all = true;
+    int scrolledUp = 0;
+    std::vector<uint8_t> rows;  // one flag per screen row
+    void markRow(int row);
+    void markAll() { all = true; }
+    void clear();
+};
+
+enum class ViewScroll { LineUp, LineDown, PageUp, PageDown, Thumb };
+enum class HorizontalScroll { LineLeft, LineRight, PageLeft, PageRight, Thumb };
+
+class ScreenModel {
+public:
+    // ring size is clamped to rows..3000; rows 24..99 (0 means 24); columns 80 or 132.
+    ScreenModel(int ringSize, int rows, int columns);
+
+    // --- geometry -------------------------------------------------------------------------------
+    int rows() const { return rows_; }
+    int columns() const { return columns_; }
+    void setColumns(int columns);  // 80 or 132; nothing else changes
+    int ringSize() const { return ring_; }
+
+    // allocate store: blanks all three stores and resets the indices; ring never below rows.
+    void allocate(int ringSize);
+    // set terminal height: keeps history when the ring is large enough, else starts a fresh ring.
+    void setTerminalHeight(int rows);
+
+    // --- ring indices ---------------------------------------------------------------------------
+    int viewTop() const { return viewTop_; }
+    int viewBottom() const { return viewBottom_; }
+    int liveTop() const { return liveTop_; }
+    int liveBottom() const { return liveBottom_; }
+    int last() const { return last_; }
+    int oldest() const { return oldest_; }
+    bool wrapped() const { return wrapped_; }
+    int livePosition() const { return livePos_; }    // 0 .. ring − rows
+    int shownPosition() const { return shownPos_; }  // vertical thumb
+    bool scrolledBack() const { return shownPos_ != livePos_; }
+    bool takeViewMoved();  // read and clear the view-moved flag (selection auto-scroll)
+    // Number of lines held: ring size once wrapped, else last + 1.
+    int heldLines() const;
+    // Slot of the i-th held line, 0 = oldest.
+    int heldSlot(int i) const;
+
+    // --- cells ----------------------------------------------------------------------------------
+    int slotOfRow(int row) const;      // live screen row -> ring slot
+    int slotOfViewRow(int row) const;  // shown screen row -> ring slot
+    ScreenLine& line(int slot) { return lines_[slot]; }
+    const ScreenLine& line(int slot) const { return lines_[slot]; }
+    uint8_t* attrs(int slot) { return &attrs_[static_cast<size_t>(slot) * kLineCells]; }
+    const uint8_t* attrs(int slot) const { return &attrs_[static_cast<size_t>(slot) * kLineCells]; }
+    uint8_t* marks(int slot) { return &marks_[static_cast<size_t>(slot) * kLineCells]; }
+    const uint8_t* marks(int slot) const { return &marks_[static_cast<size_t>(slot) * kLineCells]; }
+    ScreenLine& rowLine(int row) { return lines_[slotOfRow(row)]; }
+    uint8_t* rowAttrs(int row) { return attrs(slotOfRow(row)); }
+    void blankSlot(int slot);  // length 0, second count 0, 132 spaces, attributes 0
+
+    // --- cursor and modes -----------------------------------------------------------------------
+    // Row 0..rows−1 of the live screen; column 0..132 (columns while a wrap is deferred). The
+    // column is absolute: a column left of the horizontal offset is simply not visible.
+    int cursorRow = 0;
+    int cursorCol = 0;
+    bool crPending = false;    // carriage-return-pending flag
+    int colBeforeReturn = 0;   // column remembered by carriage return
+    int marginTop = 1;         // scroll region, 1-based screen rows
+    int marginBottom = 24;
+    bool scrollLock = false;
+    uint8_t currentAttr = 0x70;
+    int hOffset() const { return hOffset_; }
+
+    bool fullRegion() const { return marginTop == 1 && marginBottom == rows_; }
+    void setCursor(int row, int col);  // clamps row to the screen and col to 0..columns−1
+    void cursorUp(int n);              // never above row 0
+    void cursorDown(int n, int lastRow);  // never below lastRow
+    void cursorLeft(int n);            // never left of column 0
+    void setAttrUnderCursor(uint8_t attr);
+
+    // --- editing primitives ---------------------------------------------------------------------
+    void newBottomLine();     // advances the ring; the caller blanks the new bottom slot
+    void scrollRegionUp();    // blank line at the bottom margin; full region uses the ring
+    void scrollRegionDown();  // blank line at the top margin
+    void insertLines(int row, int n);
+    void deleteLines(int row, int n);
+    void eraseToEndOfLine(int row, int col);    // cells col..131 blank, length = col
+    void eraseFromStartOfLine(int row, int col);  // cells 0..col−1 blank, length −= col
+    void eraseCells(int row, int col, int n);   // n cells from col: space, attribute 0
+    void pushScreenToHistory(int count);        // count × (new bottom line + blank)
+    void lineFeed();
+    void carriageReturn();
+    void wrapToNextLine();  // display-controls view
+    void clearBuffer();
+    void snapViewToLive();
+    void scrollView(ViewScroll action, int thumb = 0);
+    void scrollHorizontally(HorizontalScroll action, int visibleColumns, int thumb = 0);
+    void resetHorizontalOffset();  // when the cursor column is left of the offset
+
+    // --- change record for the renderer ---------------------------------------------------------
+    Damage& damage() { return damage_; }
+    void markRow(int row) { damage_.markRow(row); }
+
+    // Memory held by the stores, in bytes (for the benchmark's memory figure).
+    std::size_t memoryBytes() const;
+
+private:
+    void copyRow(int toRow, int fromRow);  // the region copy rule (meaningful prefix only)
+    int rows_;
+    int columns_;
+    int ring_ = 0;
+    std::vector<ScreenLine> lines_;
+    std::vector<uint8_t> attrs_;
+    std::vector<uint8_t> marks_;
+    int viewTop_ = 0, viewBottom_ = 0, liveTop_ = 0, liveBottom_ = 0, last_ = 0, oldest_ = 0;
+    bool wrapped_ = false;
+    int livePos_ = 0, shownPos_ = 0;
+    bool viewMoved_ = false;
+    int hOffset_ = 0;
+    Damage damage_;
+};
+
+}  // namespace orv::term

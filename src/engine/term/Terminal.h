@@ -1,0 +1,137 @@
+#pragma once
+// One terminal: the screen model, the per-byte dispatcher with its fixed order of steps, the
+// state shared by the emulations, and the one sink for answers to the host.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "book/SessionEntry.h"
+#include "net/HostOutput.h"
+#include "term/Emulation.h"
+#include "term/Hooks.h"
+#include "term/ScreenModel.h"
+
+namespace orv::net {
+class TelnetHandler;
+}
+
+namespace orv::term {
+
+enum TerminalType : int {
+    kTty = 1, kVt100Color = 2, kVt52 = 3, kVt100 = 4, kVt102 = 5, kVt220 = 6, kVt320 = 7,
+    kWyse50 = 8, kScoAnsi = 9, kIbm3151 = 10,
+};
+const char* terminalTypeName(int type);       // "TTY", "VT100(Ansi Color)", ...
+const char* defaultTerminalId(int type);      // "UNKNOWN", "ANSI", "vt52", ...
+bool isColorType(int type);                   // 2 and 9
+
+// The sequence collector shared by the emulations: byte 0 is always ESC.
+struct SequenceBuffer {
+    static constexpr int kCapacity = 255;
+    std::array<uint8_t, kCapacity + 1> bytes{};  // +1 for the terminating NUL the parsers read
+    int count = 0;
+    bool collecting = false;
+    bool deviceControl = false;
+    void start() { bytes[0] = 27; count = 1; collecting = true; deviceControl = false; }
+    void end() { collecting = false; count = 0; }
+};
+
+// Modes and flags set by the emulations and read by the keyboard, the view and the dispatcher.
+struct TerminalModes {
+    int activeSet = 0;            // 0 = G0, 1 = G1
+    bool g0LineDrawing = false;
+    bool g1LineDrawing = false;
+    bool insertMode = false;
+    bool autowrap = true;
+    bool bold = false;
+    bool reverse = false;
+    bool eightBitControls = false;
+    bool selectiveErase = false;
+    bool newlineMode = false;
+    bool cursorKeysApplication = false;
+    bool autoRepeat = true;
+    bool keypadApplication = false;  // live flag; the entry's keypad_application follows it
+};
+
+class Terminal {
+public:
+    // The entry is the working session entry; it must outlive the terminal. ringSize is the
+    // "scroll" setting. The terminal starts in the state of a session just established.
+    Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize);
+    ~Terminal();
+
+    // Dispatch one receive batch. Returns 0, or what the ZMODEM hook's batchEnd() returns.
+    int receive(std::span<const uint8_t> bytes);
+    // The display-controls view: the same contract, used while display_controls is set.
+    int displayControls(std::span<const uint8_t> bytes);
+    // Feed bytes as received, choosing between the two paths by display_controls.
+    int feed(std::span<const uint8_t> bytes);
+
+    // A session was established: current attribute 0x70, auto-repeat on, autowrap, keypad mode
+    // and columns from the entry, terminal height from the entry, Telnet state cleared.
+    void sessionStarted();
+    // Reset Term (Settings menu).
+    void resetTerm();
+    // Columns 80/132 (ESC [ ? 3 h/l, preferences): the model changes width; nothing else.
+    void setColumns(int columns);
+    void setTerminalHeight(int rows);  // reports the new size to the host when negotiated
+
+    // Network session: a 255 starts a Telnet command on Telnet sessions (login_protocol 0).
+    void setNetworkSession(bool network) { network_ = network; }
+    bool networkSession() const { return network_; }
+
+    // Hooks; nullptr restores the no-op default.
+    void setPrinterHook(PrinterHook* h);
+    void setCaptureHook(CaptureHook* h);
+    void setZmodemHook(ZmodemHook* h);
+    void setWaitHook(WaitHook* h);
+    void setEvents(TerminalEvents* e);
+
+    // --- used by the emulations ---------------------------------------------------------------
+    ScreenModel& screen() { return screen_; }
+    const ScreenModel& screen() const { return screen_; }
+    book::SessionEntry& entry() { return entry_; }
+    const book::SessionEntry& entry() const { return entry_; }
+    SequenceBuffer& seq() { return seq_; }
+    TerminalModes& modes() { return modes_; }
+    const TerminalModes& modes() const { return modes_; }
+    net::TelnetHandler& telnet() { return *telnet_; }
+    PrinterHook& printer() { return *printer_; }
+    TerminalEvents& events() { return *events_; }
+    int type() const { return entry_.terminal_type; }
+    void reply(std::span<const uint8_t> bytes) { out_.sendToHost(bytes); }
+    void reply(std::string_view text) { out_.sendToHost(text); }
+    void setKeypadApplication(bool on);  // entry flag and live flag
+    // Clears a pending carriage return: the flag is cleared and the cursor goes to column 0.
+    void clearPendingReturn();
+    // Draw and store one printable byte (steps 3..11 of the printable path).
+    void printable(uint8_t b);
+    // Wyse50 clear screen; also SUB.
+    void wyseClearScreen();
+
+private:
+    void dispatchByte(uint8_t b);
+    void controlByte(uint8_t b);
+    void collectByte(uint8_t b);
+    Emulation* emulationFor(int type);
+    void displayControlsByte(uint8_t b);
+    void showName(const char* name);
+
+    book::SessionEntry& entry_;
+    net::HostOutput& out_;
+    ScreenModel screen_;
+    SequenceBuffer seq_;
+    TerminalModes modes_;
+    bool network_ = true;
+    std::unique_ptr<net::TelnetHandler> telnet_;
+    std::unique_ptr<Emulation> vt100_, sco_, vt52_, wyse_, ibm_;
+    PrinterHook* printer_;
+    CaptureHook* capture_;
+    ZmodemHook* zmodem_;
+    WaitHook* wait_;
+    TerminalEvents* events_;
+};
+
+}  // namespace orv::term
