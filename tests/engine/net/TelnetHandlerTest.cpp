@@ -42,6 +42,8 @@ struct NegotiationCase {
     Bytes reply;
 };
 
+void PrintTo(const NegotiationCase& c, std::ostream* os) { *os << c.name; }
+
 class TelnetNegotiation : public ::testing::TestWithParam<NegotiationCase> {};
 
 TEST_P(TelnetNegotiation, RepliesFromTheFixedPolicy) {
