@@ -3,6 +3,7 @@
 // the command finished. It answers the host from a fixed policy and keeps the negotiated state.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "book/SessionEntry.h"
 #include "net/HostOutput.h"
@@ -43,6 +44,8 @@ public:
 
 private:
     void send(std::initializer_list<uint8_t> bytes);
+    Result iacAfter(uint8_t previous);
+    Result option(uint8_t option, uint8_t previous);
     book::SessionEntry& entry_;
     HostOutput& out_;
     bool inCommand_ = false;
