@@ -12,6 +12,8 @@ class PrinterHook {
 public:
     virtual ~PrinterHook() = default;
     virtual bool transparentPrintEnabled() const { return false; }
+    // Printer-controller mode is on: the dispatcher hands every received byte to the hook.
+    virtual bool controllerOn() const { return false; }
     virtual void beginPrinterController() {}
     virtual void endPrinterController() {}  // prints what was captured
     // While the controller is on, every received byte goes here; returns false once the closing

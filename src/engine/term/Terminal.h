@@ -53,9 +53,6 @@ struct TerminalModes {
     bool cursorKeysApplication = false;
     bool autoRepeat = true;
     bool keypadApplication = false;  // live flag; the entry's keypad_application follows it
-    // Printer controller (ESC [ 5 i): while set, every received byte goes to the printer hook
-    // until printerControllerByte() returns false.
-    bool printerController = false;
 };
 
 class Terminal {

@@ -151,10 +151,7 @@ void Vt100FamilyEmulation::reset() {
     m.reverse = false;
     t_.screen().currentAttr = 0x70;
     if (t_.type() != kVt220 && t_.type() != kVt320) m.eightBitControls = false;
-    if (m.printerController) {
-        m.printerController = false;
-        t_.printer().endPrinterController();
-    }
+    if (t_.printer().controllerOn()) t_.printer().endPrinterController();
 }
 
 void Vt100FamilyEmulation::saveCursor(SavedCursor& slot) {

@@ -238,17 +238,15 @@ void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
     m.reverse = st.reverse;
 }
 
+// MC: ESC [ 5 i starts printer-controller mode when transparent printing is enabled; ESC [ 4 i
+// ends a running one and prints what was captured.
 void Vt100FamilyEmulation::printerController(const SequenceText& s) {
-    TerminalModes& m = t_.modes();
     PrinterHook& printer = t_.printer();
     const int n = s.number();
-    if (printer.transparentPrintEnabled() && n == 5) {
-        m.printerController = true;
+    if (n == 5 && printer.transparentPrintEnabled() && !printer.controllerOn())
         printer.beginPrinterController();
-    } else if (n == 4 && m.printerController) {
-        m.printerController = false;
+    else if (n == 4 && printer.controllerOn())
         printer.endPrinterController();
-    }
 }
 
 // DECSCA with the intermediate '"': 0, 2 or nothing allow the selective "?" erase forms, 1 ends it.
