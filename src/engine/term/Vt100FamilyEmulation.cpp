@@ -16,9 +16,10 @@ constexpr uint8_t kSt = 156;
 bool Vt100FamilyEmulation::lineDrawingAllowed() const { return t_.type() != kVt100Color; }
 
 void Vt100FamilyEmulation::answer(Vt100Request request) {
+    // A cursor waiting to wrap reports the last column, not one beyond the screen.
     const ScreenModel& s = t_.screen();
-    std::string text = vt100Answer(request, t_.type(), t_.modes().eightBitControls,
-                                   s.cursorRow + 1, s.cursorCol + 1);
+    const int column = std::min(s.cursorCol, s.columns() - 1) + 1;
+    std::string text = vt100Answer(request, t_.type(), t_.modes().eightBitControls, s.cursorRow + 1, column);
     if (!text.empty()) t_.reply(text);
 }
 
