@@ -57,6 +57,25 @@ bool Selection::extend(CellPos p, int firstColumn, int endColumn) {
     return true;
 }
 
+bool Selection::dragBeyondEdge(int viewRow, int visibleColumn, int visibleColumns) {
+    const int offset = model_.hOffset();
+    const int width = std::max(0, std::min(visibleColumns, model_.columns() - offset));
+    const int row = std::clamp(viewRow, 0, model_.rows() - 1);
+    const int column = std::clamp(visibleColumn, 0, width);
+    extend({model_.slotOfViewRow(row), offset + column}, offset, offset + width);
+
+    model_.takeViewMoved();
+    if (visibleColumn >= width)
+        model_.scrollHorizontally(HorizontalScroll::LineRight, visibleColumns);
+    else if (visibleColumn < 0)
+        model_.scrollHorizontally(HorizontalScroll::LineLeft, visibleColumns);
+    if (viewRow >= model_.rows())
+        model_.scrollView(ViewScroll::LineDown);
+    else if (viewRow < 0)
+        model_.scrollView(ViewScroll::LineUp);
+    return model_.takeViewMoved();
+}
+
 void Selection::selectAll() {
     exists_ = true;
     for (int slot = 0; slot < model_.ringSize(); ++slot)

@@ -40,6 +40,15 @@ public:
     bool extend(CellPos p, int firstColumn, int endColumn);
     bool extend(CellPos p) { return extend(p, 0, model_.columns()); }
 
+    // One round of a drag outside the text area. The pointer cell (viewRow, visibleColumn) is
+    // counted from the top-left visible cell and may lie outside the visible rows or columns; it is
+    // clamped into the text area, the selection is extended to it, and then the view scrolls one
+    // line or column towards the pointer (right of the text: one column right, left of it: one
+    // column left, below the last row: one line down, above the first: one line up).
+    // visibleColumns is the number of columns the window shows. Returns whether the view moved;
+    // the caller repeats while the button is held and the pointer stays outside.
+    bool dragBeyondEdge(int viewRow, int visibleColumn, int visibleColumns);
+
     // Every mark of every ring line set; the selection exists.
     void selectAll();
     // All marks cleared; the selection no longer exists.
