@@ -61,7 +61,8 @@ public:
     // The clipboard text: for each held line from the oldest that takes part (one of its first
     // length cells is marked, or it is empty and any of its marks is set) its marked cells below
     // length in column order, lines joined by CR LF, no CR LF after the last. Unmarked cells
-    // between marked ones are left out.
+    // between marked ones are left out. The bytes are those of the cells; the view converts them
+    // to the clipboard's character set. Without a selection the clipboard is left alone.
     std::string copyText() const;
 
 private:
