@@ -118,7 +118,7 @@ std::string keyDefinitionText(std::string_view bytes) {
         if (b < 32) {
             text += '^';
             text += static_cast<char>(b + 64);
-        } else if (b < 127) {
+        } else if (b < 127 && c != '^' && c != '\\') {
             text += c;
         } else {
             text += '\\';

@@ -72,7 +72,8 @@ bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, c
 }  // namespace kbdfile
 
 // The key-definition display form: bytes 0..31 as "^" + (byte + 64), 32..126 as themselves,
-// 127..255 as "\" + two lower-case hexadecimal digits.
+// 127..255 as "\" + two lower-case hexadecimal digits. "^" and "\" themselves are shown as
+// "\5e" and "\5c", so that the form always decodes back to the same bytes.
 std::string keyDefinitionText(std::string_view bytes);
 
 struct DecodedDefinition {

@@ -41,9 +41,10 @@ TEST(KeyDefinition, Decode) {
 }
 
 TEST(KeyDefinition, DisplayFormRoundTrips) {
-    const std::string bytes = "\x1b[A\x7f\xc8 ~\x01";
+    // "^" and "\\" would read back as escapes, so they are shown in hexadecimal.
+    const std::string bytes = "\x1b[A\x7f\xc8 ~\x01^\\";
     const std::string text = keyDefinitionText(bytes);
-    EXPECT_EQ(text, "^[[A\\7f\\c8 ~^A");
+    EXPECT_EQ(text, "^[[A\\7f\\c8 ~^A\\5e\\5c");
     EXPECT_EQ(decodeKeyDefinition(text).bytes, bytes);
 }
 
