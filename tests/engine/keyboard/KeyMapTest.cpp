@@ -91,6 +91,15 @@ TEST_F(KeyMapFile, MissingShortOrBadTypeGivesZeroMap) {
     EXPECT_TRUE(kbdfile::loadKeyMap(dir, 11).allZero());
 }
 
+TEST_F(KeyMapFile, EditorOpeningCreatesAZeroFileOnlyWhenMissing) {
+    EXPECT_TRUE(kbdfile::openForEditing(dir, 4).allZero());
+    EXPECT_EQ(fileBytes(), std::vector<uint8_t>(27520, 0));
+    std::vector<uint8_t> image(kbdfile::kFileSize, 'x');
+    writeFile(image);
+    EXPECT_EQ(kbdfile::openForEditing(dir, 4).slot(Plane::Unshifted, 0), std::string(15, 'x'));
+    EXPECT_EQ(fileBytes(), image);
+}
+
 TEST_F(KeyMapFile, SaveCreatesTwentyZeroMapsThenWritesTheUserMap) {
     KeyMap map;
     map.setSlot(Plane::Unshifted, 5, "\x1b[A");
