@@ -58,6 +58,9 @@ public:
     virtual void bell() {}
     virtual void columnsChanged(int /*columns*/) {}
     virtual void keypadModeChanged(bool /*application*/) {}
+    // The terminal height changed. On Rlogin sessions the session layer reports the size when
+    // its host has asked for window-size messages (Telnet reports go out from the terminal).
+    virtual void terminalSizeChanged(int /*columns*/, int /*rows*/) {}
 };
 
 }  // namespace orv::term
