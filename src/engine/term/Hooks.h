@@ -12,6 +12,8 @@ class PrinterHook {
 public:
     virtual ~PrinterHook() = default;
     virtual bool transparentPrintEnabled() const { return false; }
+    // Printer-controller mode is on: the dispatcher hands every received byte to the hook.
+    virtual bool controllerOn() const { return false; }
     virtual void beginPrinterController() {}
     virtual void endPrinterController() {}  // prints what was captured
     // While the controller is on, every received byte goes here; returns false once the closing
@@ -56,6 +58,9 @@ public:
     virtual void bell() {}
     virtual void columnsChanged(int /*columns*/) {}
     virtual void keypadModeChanged(bool /*application*/) {}
+    // The terminal height changed. On Rlogin sessions the session layer reports the size when
+    // its host has asked for window-size messages (Telnet reports go out from the terminal).
+    virtual void terminalSizeChanged(int /*columns*/, int /*rows*/) {}
 };
 
 }  // namespace orv::term

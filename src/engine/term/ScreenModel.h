@@ -4,6 +4,7 @@
 // of what changed for the renderer. It knows nothing of bytes or escape sequences.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,10 +73,10 @@ public:
     int slotOfViewRow(int row) const;  // shown screen row -> ring slot
     ScreenLine& line(int slot) { return lines_[slot]; }
     const ScreenLine& line(int slot) const { return lines_[slot]; }
-    uint8_t* attrs(int slot) { return &attrs_[static_cast<size_t>(slot) * kLineCells]; }
-    const uint8_t* attrs(int slot) const { return &attrs_[static_cast<size_t>(slot) * kLineCells]; }
-    uint8_t* marks(int slot) { return &marks_[static_cast<size_t>(slot) * kLineCells]; }
-    const uint8_t* marks(int slot) const { return &marks_[static_cast<size_t>(slot) * kLineCells]; }
+    uint8_t* attrs(int slot) { return &attrs_[static_cast<std::size_t>(slot) * kLineCells]; }
+    const uint8_t* attrs(int slot) const { return &attrs_[static_cast<std::size_t>(slot) * kLineCells]; }
+    uint8_t* marks(int slot) { return &marks_[static_cast<std::size_t>(slot) * kLineCells]; }
+    const uint8_t* marks(int slot) const { return &marks_[static_cast<std::size_t>(slot) * kLineCells]; }
     ScreenLine& rowLine(int row) { return lines_[slotOfRow(row)]; }
     uint8_t* rowAttrs(int row) { return attrs(slotOfRow(row)); }
     void blankSlot(int slot);  // length 0, second count 0, 132 spaces, attributes 0
@@ -127,7 +128,10 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    void copyRow(int toRow, int fromRow);  // the region copy rule (meaningful prefix only)
+    void copyRow(int toRow, int fromRow);  // the region copy rule
+    void advanceLast();                    // last += 1 with the wrap and oldest rules
+    int shiftLimit(int row) const;         // end (exclusive) of the rows insert/delete shift
+    int moveView(int steps);               // view moves within oldest..last; returns the move
     int rows_;
     int columns_;
     int ring_ = 0;

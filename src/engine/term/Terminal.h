@@ -115,9 +115,18 @@ private:
     void dispatchByte(uint8_t b);
     void controlByte(uint8_t b);
     void collectByte(uint8_t b);
+    void printableByte(uint8_t b);
+    void destructiveBackspace();
+    void horizontalTab();
+    void zmodemCheck(int slot, int col);  // "**" in the two cells before col
+    void translateC1(uint8_t b);
+    bool telnetSession() const;
+    bool capturesByte(uint8_t b) const;
+    int batchEnd();
     Emulation* emulationFor(int type);
     void displayControlsByte(uint8_t b);
     void showName(const char* name);
+    void showCell(uint8_t c);
 
     book::SessionEntry& entry_;
     net::HostOutput& out_;
@@ -127,6 +136,11 @@ private:
     bool network_ = true;
     std::unique_ptr<net::TelnetHandler> telnet_;
     std::unique_ptr<Emulation> vt100_, sco_, vt52_, wyse_, ibm_;
+    PrinterHook defaultPrinter_;
+    CaptureHook defaultCapture_;
+    ZmodemHook defaultZmodem_;
+    WaitHook defaultWait_;
+    TerminalEvents defaultEvents_;
     PrinterHook* printer_;
     CaptureHook* capture_;
     ZmodemHook* zmodem_;

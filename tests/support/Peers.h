@@ -1,0 +1,46 @@
+#pragma once
+// Real protocol peers on loopback for the tests: inetutils telnetd (a shell, or the real login),
+// rsh-redone and netkit rlogind. Each runs under socat on 127.0.0.1 at a port chosen at run time,
+// in its own process group, and is stopped by that group's id when the object goes away.
+
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+class Peer {
+public:
+    enum class Kind { TelnetdShell, TelnetdLogin, Rlogind, RlogindNetkit };
+
+    // Starts the peer and waits until it accepts connections. On failure ok() is false and
+    // error() says why (a missing package names the package to install).
+    explicit Peer(Kind kind);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    int port() const { return port_; }
+    // The shell peer's working folder (its $HOME and current directory).
+    const std::string& workDir() const { return workDir_; }
+
+    static constexpr const char* kUser = "peertest";
+    static constexpr const char* kPassword = "peertest";
+
+private:
+    bool start(const std::string& program);
+    void stop();
+    std::string runDir_;
+    std::string workDir_;
+    int port_ = 0;
+    int pid_ = -1;
+    std::string error_;
+};
+
+// A free TCP port on 127.0.0.1 (bound and released).
+int freeLoopbackPort();
+// Runs a shell command; returns its exit status.
+int runCommand(const std::string& command);
+
+}  // namespace orv::test
