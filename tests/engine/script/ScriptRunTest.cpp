@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ScriptFiles.h"
+#include "net/HostOutput.h"
 #include "script/ScriptRun.h"
+#include "term/Terminal.h"
 
 using namespace orv::script;
 using orv::book::SessionEntry;
@@ -265,4 +267,26 @@ TEST_F(ScriptRunTest, CancelPasswordCancelAndLostConnectionFailWithoutAMessage) 
     EXPECT_EQ(sentText(), "a");
     EXPECT_EQ(run->state(), ScriptRun::State::Failed);
     EXPECT_EQ(messages.messages, kNone);
+}
+
+// The run as the wait hook of a real terminal: bytes are reduced to 7 bits while the run is active,
+// and a prompt wrapped onto the next row does not match.
+TEST_F(ScriptRunTest, WaitsOnARealTerminal) {
+    orv::net::NullHostOutput out;
+    orv::term::Terminal terminal(entry, out, 100);
+    auto feed = [&](std::string_view bytes) {
+        terminal.receive(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        run->tick(now);
+    };
+
+    start("WAITSTRING \"login:\"\nSEND \"u\"\nEXIT\n");
+    terminal.setWaitHook(run.get());
+    feed(std::string(76, '.') + "LOG");
+    feed("IN:");  // "LOGIN:" wrapped after "LOGI"
+    EXPECT_EQ(run->state(), ScriptRun::State::Waiting);
+    feed("\r\n\xccogin:");  // 0xCC is 'L' with the high bit set
+    EXPECT_EQ(run->state(), ScriptRun::State::Sending);
+    advanceTo(now + 1000);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(sentText(), "u");
 }
