@@ -92,10 +92,8 @@ private:
         case 'W':  // printer controller on
             if (t_.printer().transparentPrintEnabled()) t_.printer().beginPrinterController();
             break;
-        case 'X':
-            // Printer controller off. While the controller is on the dispatcher hands every byte
-            // to the printer hook, which recognises the end itself, so ESC X only ever arrives
-            // here with the controller off: nothing to do.
+        case 'X':  // printer controller off: what was captured is printed
+            if (t_.printer().controllerOn()) t_.printer().endPrinterController();
             break;
         case 'Z':  // identify
             t_.reply(std::string_view("\x1b/Z", 3));
