@@ -1,8 +1,7 @@
 // VT52 (terminal type 3): one-letter escape commands, ESC Y row column addressing, the identify
 // answer ESC / Z and the printer controller through the printer hook.
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "term/CursorAddress.h"
 #include "term/Emulations.h"
