@@ -8,6 +8,8 @@ TerminalView::TerminalView(session::Session& session, QWidget* parent)
 TerminalView::~TerminalView() = default;
 QSize TerminalView::cellSize() const { return {8, 16}; }
 void TerminalView::applyEntryLook() {}
+QSize TerminalView::sizeForTerminal() const { return {80 * 8, 25 * 16}; }
+void TerminalView::fitFontToArea() {}
 bool TerminalView::hasSelection() const { return false; }
 void TerminalView::copySelection() {}
 void TerminalView::selectAll() {}

@@ -28,6 +28,11 @@ public:
     QSize cellSize() const;
     // Font and colours from the working entry (after connect, preferences, font or colour dialogs).
     void applyEntryLook();
+    // The size this widget needs to show the terminal's rows and columns (plus the margins the
+    // fit rules give), for fitting the main window; and, with resize_mode 2 ("Font"), picking the
+    // font size that fits the current area.
+    QSize sizeForTerminal() const;
+    void fitFontToArea();
 
     // Edit menu.
     bool hasSelection() const;
