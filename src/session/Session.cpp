@@ -75,17 +75,24 @@ void Session::onEstablished(int fd) {
     connectedText_ = QString("%1 is connected").arg(cm_.hostName());
     emit established(connectedText_);
 
-    if (entry_.use_firewall != 0) {
-        script_ = std::make_unique<script::ScriptRun>(config_.dataFolder / "pxtel.txt", entry_,
-                                                      static_cast<script::ScriptSender&>(*this),
-                                                      static_cast<script::ScriptMessageSink&>(*this),
-                                                      static_cast<script::ScriptRunEvents*>(this));
-        terminal_->setWaitHook(script_.get());
-        script_->start(nowMs());
-        scheduleScript();
-    } else {
+    if (entry_.use_firewall != 0)
+        startScript(config_.dataFolder / "pxtel.txt", true);
+    else
         startProtocol();
-    }
+}
+
+void Session::runScript(const std::filesystem::path& file) {
+    if (online_ && !script_) startScript(file, false);
+}
+
+void Session::startScript(const std::filesystem::path& file, bool thenProtocol) {
+    protocolAfterScript_ = thenProtocol;
+    script_ = std::make_unique<script::ScriptRun>(file, entry_, static_cast<script::ScriptSender&>(*this),
+                                                  static_cast<script::ScriptMessageSink&>(*this),
+                                                  static_cast<script::ScriptRunEvents*>(this));
+    terminal_->setWaitHook(script_.get());
+    script_->start(nowMs());
+    scheduleScript();
 }
 
 void Session::startProtocol() {
@@ -133,8 +140,31 @@ void Session::pump() {
 
 void Session::deliver(std::vector<uint8_t>& batch) {
     if (batch.empty()) return;
-    terminal_->feed(batch);
+    if (config_.passthrough)
+        passThrough(batch);
+    else
+        terminal_->feed(batch);
     batch.clear();
+}
+
+void Session::passThrough(std::span<const uint8_t> bytes) {
+    QByteArray data;
+    data.reserve(static_cast<int>(bytes.size()));
+    net::TelnetHandler& telnet = terminal_->telnet();
+    const bool telnetSession = !rloginSession_;
+    for (uint8_t b : bytes) {
+        if (telnetSession && telnet.commandInProgress()) {
+            if (telnet.byte(b) == net::TelnetHandler::Result::Data255) {
+                data.append(char(0xff));
+                telnet.dataByteShown();
+            }
+        } else if (telnetSession && b == 255) {
+            telnet.startCommand();
+        } else {
+            data.append(static_cast<char>(b));
+        }
+    }
+    if (!data.isEmpty()) emit passthroughData(data);
 }
 
 void Session::urgent() {
@@ -150,7 +180,9 @@ void Session::end(bool byHost) {
     if (script_ && !script_->finished()) script_->connectionLost();
     terminal_->setWaitHook(nullptr);
     std::string message, detail;
-    if (book::SaveWorkingEntry(config_.dataFolder, entry_, &message, &detail) != 0)
+    book::SessionEntry toSave = entry_;
+    if (config_.beforeSave) config_.beforeSave(toSave);
+    if (book::SaveWorkingEntry(config_.dataFolder, toSave, &message, &detail) != 0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
     emit closed(byHost);
 }
@@ -159,11 +191,19 @@ void Session::sendToHost(std::span<const uint8_t> bytes) {
     if (channel_.connected()) channel_.write(bytes);
 }
 
-void Session::echo(std::span<const uint8_t> bytes) { terminal_->feed(bytes); }
+void Session::echo(std::span<const uint8_t> bytes) {
+    if (config_.passthrough)
+        emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    else
+        terminal_->feed(bytes);
+}
 
 void Session::echoAddedLineFeed() {
     const uint8_t lf = 10;
-    terminal_->receive(std::span(&lf, 1));
+    if (config_.passthrough)
+        emit passthroughData(QByteArray(1, '\n'));
+    else
+        terminal_->receive(std::span(&lf, 1));
 }
 
 void Session::sendTelnetCommand(uint8_t code) {
@@ -215,7 +255,9 @@ void Session::finished(bool success) {
         terminal_->setWaitHook(nullptr);
         scriptTimer_.stop();
         emit scriptFinished(success);
-        if (!success) {
+        if (!protocolAfterScript_) {
+            // A script run on request: the session goes on as it was.
+        } else if (!success) {
             disconnect();
         } else if (online_) {
             const auto host = book::textOf(entry_.host_address);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -33,6 +34,11 @@ struct SessionConfig {
     QString firewallAddress;           // "FirewallAddressTelnet"
     int firewallPort = 23;             // "FirewallPortTelnet"
     QString localUser;                 // Rlogin: the user running Orvanta
+    // Pass-through: received data, after Telnet processing, leaves through passthroughData()
+    // instead of reaching the emulation (which then answers no queries).
+    bool passthrough = false;
+    // Applied to a copy of the working entry before it is saved (options meant for one run only).
+    std::function<void(book::SessionEntry&)> beforeSave;
 };
 
 class Session : public QObject,
@@ -76,6 +82,8 @@ public:
     void cancelPassword();
     // The script window's Cancel.
     void cancelScript();
+    // Runs a script file now, on an established session; its end does not restart the protocol.
+    void runScript(const std::filesystem::path& file);
 
 signals:
     void progress(const QString& headline, const QString& status);
@@ -91,6 +99,7 @@ signals:
     void closed(bool byHost);
     // Received bytes were shown.
     void received();
+    void passthroughData(const QByteArray& data);
     void bellRequested();
     void notice(const QString& text);
     // The entry could not be saved at disconnect.
@@ -117,6 +126,8 @@ private:
     void urgent();
     void end(bool byHost);
     void scheduleScript();
+    void startScript(const std::filesystem::path& file, bool thenProtocol);
+    void passThrough(std::span<const uint8_t> bytes);
     int64_t nowMs() const { return clock_.elapsed(); }
 
     book::SessionEntry& entry_;
@@ -136,6 +147,7 @@ private:
     QString connectedText_;
     bool online_ = false;
     bool rloginSession_ = false;
+    bool protocolAfterScript_ = false;
     std::vector<uint8_t> chunk_, batch_;
 };
 

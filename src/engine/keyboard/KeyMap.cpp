@@ -67,24 +67,8 @@ KeyMap loadMap(const std::filesystem::path& dataFolder, int terminalType, bool d
     return KeyMap(std::span<const uint8_t, KeyMap::kSize>(image.data() + offset, KeyMap::kSize));
 }
 
-}  // namespace
-
-KeyMap loadKeyMap(const std::filesystem::path& dataFolder, int terminalType) {
-    return loadMap(dataFolder, terminalType, false);
-}
-
-KeyMap loadDefaultKeyMap(const std::filesystem::path& dataFolder, int terminalType) {
-    return loadMap(dataFolder, terminalType, true);
-}
-
-bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, const KeyMap& map) {
-    const long offset = mapOffset(terminalType, false);
-    if (offset < 0) return false;
-    const std::filesystem::path path = pathIn(dataFolder);
-    std::vector<uint8_t> image = readWholeFile(path);
-    if (image.empty()) image.assign(kFileSize, 0);
-    std::copy(map.bytes().begin(), map.bytes().end(), image.begin() + offset);
-
+// Writes the whole file beside the old one and renames it into place.
+bool replaceWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& image) {
     std::filesystem::path temp = path;
     temp += ".tmp";
     {
@@ -108,6 +92,33 @@ bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, c
     return true;
 }
 
+}  // namespace
+
+KeyMap loadKeyMap(const std::filesystem::path& dataFolder, int terminalType) {
+    return loadMap(dataFolder, terminalType, false);
+}
+
+KeyMap loadDefaultKeyMap(const std::filesystem::path& dataFolder, int terminalType) {
+    return loadMap(dataFolder, terminalType, true);
+}
+
+bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, const KeyMap& map) {
+    const long offset = mapOffset(terminalType, false);
+    if (offset < 0) return false;
+    const std::filesystem::path path = pathIn(dataFolder);
+    std::vector<uint8_t> image = readWholeFile(path);
+    if (image.empty()) image.assign(kFileSize, 0);
+    std::copy(map.bytes().begin(), map.bytes().end(), image.begin() + offset);
+    return replaceWholeFile(path, image);
+}
+
+KeyMap openForEditing(const std::filesystem::path& dataFolder, int terminalType) {
+    const std::filesystem::path path = pathIn(dataFolder);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) replaceWholeFile(path, std::vector<uint8_t>(kFileSize, 0));
+    return loadKeyMap(dataFolder, terminalType);
+}
+
 }  // namespace kbdfile
 
 std::string keyDefinitionText(std::string_view bytes) {
@@ -118,7 +129,7 @@ std::string keyDefinitionText(std::string_view bytes) {
         if (b < 32) {
             text += '^';
             text += static_cast<char>(b + 64);
-        } else if (b < 127) {
+        } else if (b < 127 && c != '^' && c != '\\') {
             text += c;
         } else {
             text += '\\';

@@ -64,6 +64,9 @@ long mapOffset(int terminalType, bool defaultMap);
 KeyMap loadKeyMap(const std::filesystem::path& dataFolder, int terminalType);
 // The default map of the type, with the same fall-backs.
 KeyMap loadDefaultKeyMap(const std::filesystem::path& dataFolder, int terminalType);
+// The live map when the Keymap Editor opens: the user map of the type; when there is no file
+// yet, one of 20 zero-filled maps is created and the map is all zero.
+KeyMap openForEditing(const std::filesystem::path& dataFolder, int terminalType);
 // Writes the user map of the type. A missing or wrong-sized file is replaced by one of 20
 // zero-filled maps first. The new file is written beside the old one and renamed into place, so
 // a crash leaves either the old file or the new one. Returns false when the write failed.
@@ -72,7 +75,8 @@ bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, c
 }  // namespace kbdfile
 
 // The key-definition display form: bytes 0..31 as "^" + (byte + 64), 32..126 as themselves,
-// 127..255 as "\" + two lower-case hexadecimal digits.
+// 127..255 as "\" + two lower-case hexadecimal digits. "^" and "\" themselves are shown as
+// "\5e" and "\5c", so that the form always decodes back to the same bytes.
 std::string keyDefinitionText(std::string_view bytes);
 
 struct DecodedDefinition {

@@ -73,8 +73,12 @@ void Vt100FamilyEmulation::collect(uint8_t b) {
         return;
     case '=':  // DECKPAM
     case '>':  // DECKPNM
-        t_.setKeypadApplication(b == '=');
-        endSequence();
+        // Only right after ESC: inside a CSI they are private parameter bytes (ESC [ > c must
+        // not end early and leave its "c" on the screen).
+        if (k == 1) {
+            t_.setKeypadApplication(b == '=');
+            endSequence();
+        }
         return;
     case '\\':  // ST
     case '<': case 'g': case 'o': case 'p': case 'w': case 'y': case '|':

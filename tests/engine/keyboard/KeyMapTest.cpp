@@ -41,9 +41,10 @@ TEST(KeyDefinition, Decode) {
 }
 
 TEST(KeyDefinition, DisplayFormRoundTrips) {
-    const std::string bytes = "\x1b[A\x7f\xc8 ~\x01";
+    // "^" and "\\" would read back as escapes, so they are shown in hexadecimal.
+    const std::string bytes = "\x1b[A\x7f\xc8 ~\x01^\\";
     const std::string text = keyDefinitionText(bytes);
-    EXPECT_EQ(text, "^[[A\\7f\\c8 ~^A");
+    EXPECT_EQ(text, "^[[A\\7f\\c8 ~^A\\5e\\5c");
     EXPECT_EQ(decodeKeyDefinition(text).bytes, bytes);
 }
 
@@ -88,6 +89,15 @@ TEST_F(KeyMapFile, MissingShortOrBadTypeGivesZeroMap) {
     EXPECT_FALSE(kbdfile::loadKeyMap(dir, 10).allZero());
     EXPECT_TRUE(kbdfile::loadKeyMap(dir, 0).allZero());
     EXPECT_TRUE(kbdfile::loadKeyMap(dir, 11).allZero());
+}
+
+TEST_F(KeyMapFile, EditorOpeningCreatesAZeroFileOnlyWhenMissing) {
+    EXPECT_TRUE(kbdfile::openForEditing(dir, 4).allZero());
+    EXPECT_EQ(fileBytes(), std::vector<uint8_t>(27520, 0));
+    std::vector<uint8_t> image(kbdfile::kFileSize, 'x');
+    writeFile(image);
+    EXPECT_EQ(kbdfile::openForEditing(dir, 4).slot(Plane::Unshifted, 0), std::string(15, 'x'));
+    EXPECT_EQ(fileBytes(), image);
 }
 
 TEST_F(KeyMapFile, SaveCreatesTwentyZeroMapsThenWritesTheUserMap) {

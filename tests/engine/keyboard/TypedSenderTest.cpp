@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/TerminalEchoSink.h"
 #include "keyboard/TypedSender.h"
+#include "term/ScreenDump.h"
 
 using orv::book::SessionEntry;
 using orv::keyboard::EchoSink;
@@ -67,6 +69,26 @@ TEST(TypedSender, NothingWhenNotConnected) {
     rig.sender.setConnected(false);
     rig.sender.sendTyped("abc");
     EXPECT_TRUE(rig.log.events.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TypedSender, LocalEchoReachesTheScreen) {
+    SessionEntry entry;
+    entry.local_echo = 1;
+    entry.cr_to_crlf_outbound = 1;
+    orv::net::RecordingHostOutput out;
+    orv::term::Terminal terminal(entry, out, 100);
+    orv::keyboard::TerminalEchoSink sink(terminal);
+    TypedSender sender(entry, out, &sink);
+    sender.setConnected(true);
+    sender.sendTyped("hi\r");
+    const std::string screen = orv::term::dumpScreen(terminal.screen());
+    EXPECT_EQ(screen.substr(0, 3), "hi\n");
+    EXPECT_NE(screen.find("cursor: 2,1"), std::string::npos) << screen;
+    EXPECT_EQ(std::string(out.all.begin(), out.all.end()), "hi\r\n");
 }
 
 }  // namespace
