@@ -1,12 +1,33 @@
+// The window program: command line, splash, data folder, then the main window.
+
 #include <QApplication>
 
 #include "gui/MainWindow.h"
+#include "gui/MessageBox.h"
+#include "gui/SplashScreen.h"
+#include "gui/StartupOptions.h"
+#include "session/DataFolder.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quorix");
     QApplication::setApplicationName("Orvanta");
-    orv::gui::MainWindow window;
+    using namespace orv::gui;
+
+    const StartupOptions options = StartupOptions::parse(QApplication::arguments().mid(1));
+    if (options.invalidAddress) {
+        showMessage(nullptr, {.text = kInvalidAddressText, .caption = "Error", .icon = QMessageBox::Critical});
+        return 0;
+    }
+    if (qEnvironmentVariable("ORVANTA_NO_SPLASH") != "1") showSplash(1000);
+
+    QString error;
+    const auto location = orv::session::openDataLocation(options.home, &error);
+    if (!location) {
+        showMessage(nullptr, {.text = error, .caption = "Error", .icon = QMessageBox::Critical});
+        return 0;
+    }
+    MainWindow window(options, *location);
     window.show();
     return app.exec();
 }

@@ -1,20 +1,239 @@
-#include <gtest/gtest.h>
+// The main window: start-up rules, menu and toolbar states, connecting, closing.
 
+#include <QAction>
 #include <QApplication>
-#include <QPointer>
-#include <QTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
 
-#include "gui/MainWindow.h"
+#include "GuiFixture.h"
+#include "Peers.h"
+#include "book/EntryFile.h"
+#include "book/SessionEntry.h"
+#include "gui/CommandIds.h"
+#include "gui/InternetConnectDialog.h"
+#include "gui/MainMenu.h"
+#include "gui/MainStatusBar.h"
+#include "gui/MainToolBar.h"
+#include "gui/TelnetCommandDialog.h"
+#include "gui/ViewOptionsDialog.h"
+#include "session/Session.h"
 
-TEST(MainWindow, OpensTitledOrvantaAndClosesCleanly) {
-    QPointer<orv::gui::MainWindow> window = new orv::gui::MainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(window->windowTitle(), "Orvanta");
-    EXPECT_TRUE(window->isVisible());
+using namespace orv::gui;
+using namespace orv::gui::test;
+namespace book = orv::book;
 
-    EXPECT_TRUE(window->close());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window.isNull()) << "the window is destroyed after closing";
+namespace {
+
+// Items that need a session.
+const int kSessionItems[] = {cmd::ResetTerm, cmd::TelnetCommand, cmd::Disconnect, cmd::DefaultDir, cmd::Transmit,
+                             cmd::Send,      cmd::CaptureSession, cmd::Receive,  cmd::TerminalPrefs, cmd::Protocol,
+                             cmd::Fonts,     cmd::Copy,          cmd::Color};
+const int kSessionButtons[] = {cmd::Receive, cmd::Transmit, cmd::Send, cmd::Disconnect};
+
+bool waitOnline(MainWindow& w) { return QTest::qWaitFor([&] { return w.session().online(); }, 10000); }
+
+}  // namespace
+
+TEST_F(GuiTest, OfflineStateAfterStart) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    EXPECT_EQ(w.windowTitle(), "Orvanta");
+    for (int id : kSessionItems) EXPECT_FALSE(w.menu().action(id)->isEnabled()) << id;
+    EXPECT_TRUE(w.menu().action(cmd::Telnetbook)->isEnabled());
+    EXPECT_EQ(w.menu().action(cmd::About)->text(), "&About Orvanta...");
+    EXPECT_EQ(w.menuBar()->actions().at(4)->text(), "Sessio&n");
+
+    EXPECT_TRUE(w.toolBar()->action(cmd::Telnetbook)->isVisible()) << "the only connection button";
+    for (int id : kSessionButtons) EXPECT_FALSE(w.toolBar()->action(id)->isVisible()) << id;
+    EXPECT_EQ(w.toolBar()->action(cmd::Shell)->text(), "Shell");
+    EXPECT_EQ(w.toolBar()->action(cmd::Shell)->toolTip(), "Open a local shell");
+    EXPECT_EQ(w.statusPanel()->connection(), "Offline");
+    EXPECT_EQ(w.statusPanel()->clock(), "00:00:00");
+
+    // Commands of features still to come say so in the status bar, never in a box.
+    w.command(cmd::Receive);
+    EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(GuiTest, ViewOptionsApplyAtOnceAndHiddenBarsStayHiddenAtStart) {
+    setSetting("Toolbar", "0");
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    EXPECT_FALSE(w.toolBar()->isVisible());
+    EXPECT_TRUE(w.statusPanel()->isVisible());
+
+    // Through the real dialog: uncheck "Show statusbar", check "Show toolbar", OK.
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<ViewOptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->box(104)->setChecked(false);
+        d->box(102)->setChecked(true);
+        d->accept();
+    });
+    w.command(cmd::ViewOptions);
+    EXPECT_FALSE(w.statusPanel()->isVisible());
+    EXPECT_TRUE(w.toolBar()->isVisible());
+    EXPECT_EQ(setting("Statusbar"), "0");
+    EXPECT_EQ(setting("Toolbar"), "1");
+    EXPECT_EQ(setting("WarnClose"), "<missing>") << "unchanged values are not written";
+}
+
+TEST_F(GuiTest, CommandLineHostLoadsItsEntryAndWaitsForTheTelnetbookCommand) {
+    book::SessionEntry stored;
+    stored.terminal_type = 6;
+    stored.port = 99;
+    book::setText(stored.host_address, "elsewhere");
+    ASSERT_EQ(book::writeEntryFile(dir_.filePath("10_1_2_3.TEL").toStdString(), stored), 0);
+    setSetting("Bookbox", "0");
+
+    MainWindow& w = start({"10.1.2.34", "2323"});
+    const auto& e = w.workingEntry();
+    EXPECT_EQ(book::textOf(e.entry_name), "10_1_2_3");
+    EXPECT_EQ(e.terminal_type, 6) << "the entry file was read";
+    EXPECT_EQ(book::textOf(e.host_address), "10.1.2.34") << "the command line wins";
+    EXPECT_EQ(e.port, 2323);
+    EXPECT_TRUE(w.commandLineHostPending()) << "Bookbox 0: no connection at start";
+    window_.reset();
+
+    MainWindow& slash = start({"10.1.2.34/"});
+    EXPECT_EQ(book::textOf(slash.workingEntry().host_address), "10.1.2.34");
+    EXPECT_EQ(slash.workingEntry().port, 99) << "without a port the entry's port stays";
+}
+
+TEST_F(GuiTest, FailedConnectShowsTheMessageAndGivesTheWindowBack) {
+    const int closedPort = orv::test::freeLoopbackPort();
+    MainWindow& w = start({"127.0.0.1", QString::number(closedPort)});  // Bookbox 1: connects at start
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    EXPECT_FALSE(w.commandLineHostPending());
+    EXPECT_FALSE(w.session().online());
+    EXPECT_EQ(w.progressDialog(), nullptr);
+    EXPECT_TRUE(w.inputEnabled());
+    EXPECT_EQ(messages.front().icon, QMessageBox::Critical);
+    EXPECT_FALSE(messages.front().text.isEmpty());
+
+    // The host was used once: the next Telnetbook command does not connect again.
+    w.command(cmd::Telnetbook);
+    EXPECT_EQ(w.progressDialog(), nullptr);
+    EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
+}
+
+TEST_F(GuiTest, ProgressDialogWhileConnectingAndCancel) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start({"127.0.0.1", QString::number(orv::test::freeLoopbackPort())});
+    // At the first progress report the dialog shows it; the user cancels right there.
+    QString headline, title;
+    bool inputWhileConnecting = true;
+    QObject::connect(&w.session(), &orv::session::Session::progress, &w, [&] {
+        InternetConnectDialog* d = w.progressDialog();
+        if (!d || !headline.isEmpty()) return;
+        headline = d->headline();
+        title = d->windowTitle();
+        inputWhileConnecting = w.inputEnabled();
+        // The user's click arrives from the event loop.
+        QMetaObject::invokeMethod(d, &InternetConnectDialog::reject, Qt::QueuedConnection);
+    });
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !headline.isEmpty() && w.progressDialog() == nullptr; }, 5000));
+    EXPECT_EQ(title, "Telnet connection");
+    EXPECT_EQ(headline, "Connecting 127.0.0.1");
+    EXPECT_FALSE(inputWhileConnecting) << "the main window is disabled while connecting";
+    EXPECT_TRUE(w.inputEnabled());
+    EXPECT_FALSE(w.session().connecting());
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.empty()) << "a cancelled attempt reports nothing";
+    EXPECT_EQ(w.progressDialog(), nullptr);
+}
+
+TEST_F(GuiTest, TelnetCommandGoesOnTheWireAsIacAndCode) {
+    LoopbackHost host;
+    setSetting("Bookbox", "0");
+    MainWindow& w = start({"127.0.0.1", QString::number(host.port())});
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(waitOnline(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.connected() && !host.received.isEmpty(); }, 5000));
+    host.received.clear();
+
+    TelnetCommandDialog dialog(w.session(), &w);
+    EXPECT_EQ(dialog.list()->count(), 15);
+    EXPECT_EQ(dialog.list()->currentText(), "EOF");
+    dialog.list()->setCurrentIndex(dialog.list()->findText("Interrupt Process"));
+    dialog.send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.received.size() >= 2; }, 5000));
+    EXPECT_EQ(host.received, QByteArray("\xff\xf4", 2));
+    dialog.list()->setCurrentIndex(14);
+    dialog.send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.received.size() >= 4; }, 5000));
+    EXPECT_EQ(host.received.mid(2), QByteArray("\xff\xfa", 2)) << "Sub-negotiation is 250";
+    w.session().disconnect();
+}
+
+TEST_F(GuiTest, ClosingWhileOnlineWithAndWithoutWarnClose) {
+    LoopbackHost host;
+    setSetting("Bookbox", "0");
+    setSetting("DiscBox", "1");
+    {
+        MainWindow& w = start({"127.0.0.1", QString::number(host.port())});
+        w.command(cmd::Telnetbook);
+        ASSERT_TRUE(waitOnline(w));
+        EXPECT_FALSE(w.close()) << "WarnClose 1 keeps the window";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "You must disconnect first");
+        EXPECT_TRUE(messages[0].beep);
+        EXPECT_TRUE(w.session().online());
+        w.session().disconnect();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+    messages.clear();
+    window_.reset();
+
+    LoopbackHost second;
+    setSetting("WarnClose", "0");
+    MainWindow& w = start({"127.0.0.1", QString::number(second.port())});
+    w.resize(700, w.height());
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(waitOnline(w));
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.session().online());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sawMessage("Disconnected")) << "no notice while the window closes";
+    EXPECT_EQ(setting("telnetw"), QString::number(w.width()));
+    EXPECT_EQ(setting("TransPrint"), "0");
+}
+
+TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
+    orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});  // Bookbox 1: connects at start
+    ASSERT_TRUE(waitOnline(w));
+
+    for (int id : kSessionItems) EXPECT_TRUE(w.menu().action(id)->isEnabled()) << id;
+    EXPECT_FALSE(w.menu().action(cmd::Telnetbook)->isEnabled());
+    EXPECT_FALSE(w.toolBar()->action(cmd::Telnetbook)->isVisible());
+    for (int id : kSessionButtons) EXPECT_TRUE(w.toolBar()->action(id)->isVisible()) << id;
+    EXPECT_EQ(w.statusPanel()->connection(), "127.0.0.1 is connected");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusPanel()->clock() == "00:00:01"; }, 3000))
+        << "the online clock ticks";
+
+    // The host ends the session: offline again, "Disconnected", then the Telnetbook reopens.
+    const std::string exitLine = "exit\r";
+    w.session().sendTyped(std::span(reinterpret_cast<const uint8_t*>(exitLine.data()), exitLine.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sawMessage("Disconnected"); }, 10000));
+    EXPECT_TRUE(w.menu().action(cmd::Telnetbook)->isEnabled());
+    EXPECT_FALSE(w.menu().action(cmd::Disconnect)->isEnabled());
+    EXPECT_EQ(w.statusPanel()->connection(), "Offline");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusPanel()->help() == kNotAvailableText; }, 2000))
+        << "Bookbox reopens the Telnetbook";
+}
+
+TEST_F(GuiTest, F10DoesNotOpenTheMenu) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    QTest::keyClick(&w, Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
 }
