@@ -105,7 +105,8 @@ void MainWindow::buildWindow() {
     // The help line follows the item under the pointer; titles and a closed menu clear it.
     for (QAction* title : menuBar()->actions()) {
         QMenu* popup = title->menu();
-        connect(popup, &QMenu::hovered, this, [this](QAction* a) { status_->setHelp(MainMenu::helpText(a->data().toInt())); });
+        for (QAction* item : popup->actions())
+            connect(item, &QAction::hovered, this, [this, item] { status_->setHelp(MainMenu::helpText(item->data().toInt())); });
         connect(popup, &QMenu::aboutToHide, this, [this] { status_->setHelp({}); });
     }
     connect(menuBar(), &QMenuBar::hovered, this, [this](QAction*) { status_->setHelp({}); });
@@ -232,7 +233,9 @@ void MainWindow::onScriptFinished(bool success) {
         script_->close();
     }
     setInputEnabled(true);
-    if (success && session_->online()) status_->setConnection(session_->connectedText());
+    // The firewall has let the session through: the status names the host behind it.
+    if (success && session_->online())
+        status_->setConnection(QString("%1 is connected").arg(QString::fromStdString(std::string(book::textOf(working_.host_address)))));
 }
 
 void MainWindow::onPasswordNeeded() {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
@@ -18,6 +20,7 @@
 #include "gui/MainStatusBar.h"
 #include "gui/MainToolBar.h"
 #include "gui/TelnetCommandDialog.h"
+#include "gui/TerminalView.h"
 #include "gui/ViewOptionsDialog.h"
 #include "session/Session.h"
 
@@ -236,4 +239,111 @@ TEST_F(GuiTest, F10DoesNotOpenTheMenu) {
     QTest::keyClick(&w, Qt::Key_F10);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+}
+
+TEST_F(GuiTest, MenuHelpLineFollowsTheItemAndTitlesClearIt) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    w.menu().action(cmd::TelnetCommand)->hover();
+    EXPECT_EQ(w.statusPanel()->help(), "Send telnet commands to the host");
+    w.menu().action(cmd::Color)->hover();
+    EXPECT_EQ(w.statusPanel()->help(), "Modify terminal text & background colors");
+    emit w.menuBar()->hovered(w.menuBar()->actions().at(2));  // "&Settings"
+    EXPECT_EQ(w.statusPanel()->help(), "");
+}
+
+namespace {
+// Default.tel with the given resize mode, so the working entry starts with it.
+void writeDefaultEntry(const QTemporaryDir& dir, int resizeMode) {
+    book::SessionEntry e;
+    e.resize_mode = static_cast<int16_t>(resizeMode);
+    book::setText(e.entry_name, "Default");
+    ASSERT_EQ(book::writeEntryFile(dir.filePath("Default.tel").toStdString(), e), 0);
+}
+}  // namespace
+
+TEST_F(GuiTest, ResizeModesTermGrowsTheTerminalNoneKeepsTheHeight) {
+    setSetting("Bookbox", "0");
+    writeDefaultEntry(dir_, 1);
+    MainWindow& term = start();
+    ASSERT_EQ(term.workingEntry().resize_mode, 1);
+    QCoreApplication::processEvents();
+    const int cellH = term.view()->cellSize().height();
+    const int rows = book::entryRows(term.workingEntry());
+    term.resize(term.width(), term.height() + 10 * cellH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book::entryRows(term.workingEntry()) >= rows + 9; }, 2000))
+        << "rows now " << book::entryRows(term.workingEntry());
+    EXPECT_LE(book::entryRows(term.workingEntry()), rows + 10);
+    EXPECT_EQ(term.session().terminal().screen().rows(), book::entryRows(term.workingEntry()));
+    term.resize(term.width(), 50);
+    QCoreApplication::processEvents();
+    EXPECT_GE(book::entryRows(term.workingEntry()), 24) << "never fewer than 24 rows";
+    window_.reset();
+
+    writeDefaultEntry(dir_, 0);
+    MainWindow& none = start();
+    QCoreApplication::processEvents();
+    const int height = none.height();
+    none.resize(none.width() - 40, height + 5 * cellH);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(none.height(), height) << "resize mode None: only the width changes";
+    EXPECT_EQ(book::entryRows(none.workingEntry()), 24);
+}
+
+TEST_F(GuiTest, FirewallScriptAsksForThePasswordAndSendsIt) {
+    LoopbackHost firewall;
+    setSetting("Bookbox", "0");
+    setSetting("FirewallAddressTelnet", "127.0.0.1");
+    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
+    book::SessionEntry entry;
+    entry.use_firewall = 1;
+    book::setText(entry.entry_name, "target");
+    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
+    QFile script(dir_.filePath("pxtel.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("SEND \"$PASS^M\"\nEXIT\n");
+    script.close();
+
+    MainWindow& w = start({"target"});
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.passwordDialog() != nullptr; }, 10000));
+    EXPECT_NE(w.scriptDialog(), nullptr);
+    EXPECT_EQ(w.scriptDialog()->statusText(), "Executing script");
+    EXPECT_FALSE(w.inputEnabled()) << "the main window waits for the script";
+    w.passwordDialog()->field()->setText("pw");
+    w.passwordDialog()->accept();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.scriptDialog() == nullptr; }, 10000));
+    // The password first, then the Telnet start-up of the session behind the firewall.
+    EXPECT_TRUE(firewall.received.startsWith("pw\r")) << firewall.received.toHex().toStdString();
+    EXPECT_TRUE(w.inputEnabled());
+    EXPECT_TRUE(w.session().online());
+    EXPECT_EQ(w.statusPanel()->connection(), "target is connected");
+    EXPECT_TRUE(messages.empty());
+    w.session().disconnect();
+}
+
+TEST_F(GuiTest, ScriptMessagesGoThroughTheMessageFunction) {
+    LoopbackHost firewall;
+    setSetting("Bookbox", "0");
+    setSetting("DiscBox", "0");
+    setSetting("FirewallAddressTelnet", "127.0.0.1");
+    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
+    book::SessionEntry entry;
+    entry.use_firewall = 1;
+    book::setText(entry.entry_name, "target");
+    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
+    QFile script(dir_.filePath("pxtel.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("BOGUS line\n");
+    script.close();
+
+    MainWindow& w = start({"target"});
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    EXPECT_EQ(messages[0].text, "Illegal line number 1 in script file");
+    EXPECT_EQ(messages[0].caption, "Message");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000)) << "a failed script disconnects";
+    EXPECT_EQ(w.scriptDialog(), nullptr);
+    EXPECT_TRUE(w.inputEnabled());
 }
