@@ -48,7 +48,10 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
         connect(a, &QAction::triggered, this, [this, id = b.id] { emit command(id); });
     }
     for (QAction* a : actions_) {
-        if (QWidget* w = widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
+        if (QWidget* w = widgetForAction(a)) {
+            w->setFocusPolicy(Qt::NoFocus);
+            w->setMinimumWidth(64);  // buttons of one width, as wide as the widest text needs
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -125,6 +126,24 @@ void MainWindow::buildWindow() {
     setCentralWidget(view_);
     setFocusProxy(view_);
     view_->setFocus();
+
+    // Logging out follows the closing rule: a warned-about session keeps the desktop session.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!session_->online()) return;
+        if (view_options_.warnClose) {
+            if (manager.allowsInteraction()) {
+                showMessage(this, {.text = "You must disconnect first",
+                                   .caption = "Message",
+                                   .icon = QMessageBox::Information,
+                                   .beep = true});
+                manager.release();
+            }
+            manager.cancel();
+            return;
+        }
+        closing_ = true;
+        session_->disconnect();
+    });
 
     clock_.setInterval(1000);
     connect(&clock_, &QTimer::timeout, this, [this] { status_->setClock(session_->clockText()); });
