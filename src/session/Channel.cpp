@@ -1,0 +1,138 @@
+#include "session/Channel.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace orv::session {
+
+namespace {
+bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
+}  // namespace
+
+Channel::Channel(QObject* parent) : QObject(parent) {}
+
+Channel::~Channel() { close(); }
+
+void Channel::attach(int fd, bool rlogin) {
+    close();
+    fd_ = fd;
+    rlogin_ = rlogin;
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!rlogin) ::setsockopt(fd_, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
+    int size = 0;
+    socklen_t len = sizeof size;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, &len) != 0 || size < 1) size = 4096;
+    rbuf_.assign(static_cast<std::size_t>(size), 0);
+    pos_ = fill_ = 0;
+    atMark_ = false;
+    queue_.clear();
+    queueHead_ = 0;
+
+    readN_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(readN_.get(), &QSocketNotifier::activated, this, [this] { emit readyRead(); });
+    writeN_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writeN_->setEnabled(false);
+    connect(writeN_.get(), &QSocketNotifier::activated, this, [this] { onWritable(); });
+    if (rlogin) {
+        exceptN_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Exception);
+        connect(exceptN_.get(), &QSocketNotifier::activated, this, [this] { emit urgentData(); });
+    }
+}
+
+int Channel::read(uint8_t* dst, int max) {
+    if (fd_ < 0 || max <= 0) return 0;
+    int delivered = 0;
+    while (delivered < max) {
+        if (pos_ == fill_) {
+            if (delivered > 0) break;  // one recv per call keeps the urgent mark at a boundary
+            ssize_t n = ::recv(fd_, rbuf_.data(), rbuf_.size(), 0);
+            if (n < 0) {
+                if (wouldBlock(errno)) return delivered;
+                return kLost;
+            }
+            if (n == 0) return kLost;  // the peer closed
+            pos_ = 0;
+            fill_ = static_cast<std::size_t>(n);
+            if (rlogin_) {
+                int mark = 0;
+                atMark_ = ::ioctl(fd_, SIOCATMARK, &mark) == 0 && mark != 0;
+            }
+        }
+        const std::size_t take = std::min<std::size_t>(fill_ - pos_, static_cast<std::size_t>(max - delivered));
+        std::copy_n(rbuf_.data() + pos_, take, dst + delivered);
+        pos_ += take;
+        delivered += static_cast<int>(take);
+    }
+    return delivered;
+}
+
+std::vector<uint8_t> Channel::readUrgent() {
+    std::vector<uint8_t> bytes;
+    if (fd_ < 0) return bytes;
+    for (;;) {
+        uint8_t b = 0;
+        if (::recv(fd_, &b, 1, MSG_OOB) != 1) break;
+        bytes.push_back(b);
+    }
+    return bytes;
+}
+
+int Channel::write(std::span<const uint8_t> bytes) {
+    if (fd_ < 0) return -1;
+    queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+    return flush() ? 0 : -1;
+}
+
+bool Channel::flush() {
+    while (queueHead_ < queue_.size()) {
+        ssize_t n = ::send(fd_, queue_.data() + queueHead_, queue_.size() - queueHead_, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (wouldBlock(errno)) {
+                writeN_->setEnabled(true);  // wait for the socket to take more
+                return true;
+            }
+            lose();
+            return false;
+        }
+        queueHead_ += static_cast<std::size_t>(n);
+    }
+    queue_.clear();
+    queueHead_ = 0;
+    if (writeN_) writeN_->setEnabled(false);
+    return true;
+}
+
+void Channel::onWritable() {
+    if (fd_ < 0) return;
+    const bool hadQueue = queued() > 0;
+    if (flush() && hadQueue && queued() == 0) emit drained();
+}
+
+void Channel::setReadNotifications(bool on) {
+    if (readN_) readN_->setEnabled(on);
+}
+
+void Channel::lose() {
+    close();
+    emit connectionLost();
+}
+
+void Channel::close() {
+    readN_.reset();
+    writeN_.reset();
+    exceptN_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    queue_.clear();
+    queueHead_ = 0;
+}
+
+}  // namespace orv::session

@@ -1,0 +1,72 @@
+#pragma once
+// The one TCP channel of a session: a connected non-blocking socket watched by QSocketNotifier.
+// Reads are served from a receive buffer filled by one recv of the socket's buffer size; writes
+// never block: what the socket does not take at once waits in a bounded send queue, in order.
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace orv::session {
+
+class Channel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLost = -16;  // the connection is gone
+    // A writer that finds more than this queued waits for drained() before writing more.
+    static constexpr std::size_t kSendQueueLimit = 256 * 1024;
+
+    explicit Channel(QObject* parent = nullptr);
+    ~Channel() override;
+
+    // Takes a connected socket (made non-blocking here). Telnet sessions read urgent data inline
+    // (the Synch's IAC DM stays in the stream); Rlogin sessions get urgent bytes through
+    // urgentData() and readUrgent().
+    void attach(int fd, bool rlogin);
+    bool connected() const { return fd_ >= 0; }
+    int socket() const { return fd_; }
+
+    // Up to max bytes: the number delivered (0 = nothing available now), or kLost.
+    int read(uint8_t* dst, int max);
+    // Bytes waiting in the receive buffer (without reading the socket).
+    int buffered() const { return static_cast<int>(fill_ - pos_); }
+    // Discards the unread bytes.
+    void purgeInput() { pos_ = fill_ = 0; }
+    // True when the next byte read is the first after the urgent mark.
+    bool atUrgentMark() const { return atMark_ && pos_ == fill_; }
+    // Rlogin: the urgent bytes available now (usually one).
+    std::vector<uint8_t> readUrgent();
+
+    // Sends or queues all bytes in order: 0, or −1 when the channel is closed or failed.
+    int write(std::span<const uint8_t> bytes);
+    std::size_t queued() const { return queue_.size() - queueHead_; }
+    bool queueFull() const { return queued() >= kSendQueueLimit; }
+
+    // Read notifications can be paused while another reader (a transfer) takes the stream.
+    void setReadNotifications(bool on);
+    void close();
+
+signals:
+    void readyRead();
+    void urgentData();
+    void drained();          // the send queue has emptied
+    void connectionLost();   // peer closed, or a hard send or receive error
+
+private:
+    void onWritable();
+    void lose();
+    bool flush();  // false after a hard error
+    int fd_ = -1;
+    bool rlogin_ = false;
+    std::vector<uint8_t> rbuf_;
+    std::size_t pos_ = 0, fill_ = 0;
+    bool atMark_ = false;
+    std::vector<uint8_t> queue_;
+    std::size_t queueHead_ = 0;
+    std::unique_ptr<QSocketNotifier> readN_, writeN_, exceptN_;
+};
+
+}  // namespace orv::session
