@@ -37,6 +37,7 @@ ScreenModel::ScreenModel(int ringSize, int rows, int columns)
 
 void ScreenModel::setColumns(int columns) {
     columns_ = normalColumns(columns);
+    hOffset_ = std::min(hOffset_, columns_ - 1);
     damage_.markAll();
 }
 
@@ -144,7 +145,7 @@ void ScreenModel::advanceLast() {
         last_ = 0;
         wrapped_ = true;
     }
-    if (wrapped_) oldest_ = (last_ + 1) % ring_;
+    if (wrapped_) oldest_ = (oldest_ + 1) % ring_;
 }
 
 void ScreenModel::newBottomLine() {
