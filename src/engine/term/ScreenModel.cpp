@@ -139,13 +139,16 @@ void ScreenModel::setAttrUnderCursor(uint8_t attr) {
 
 // --- editing primitives --------------------------------------------------------------------------
 
+// The oldest line goes only when the new line takes its slot: the slots a lowered height left
+// between the last and the oldest line are used up first.
 void ScreenModel::advanceLast() {
+    const bool overwritesOldest = (last_ + 1) % ring_ == oldest_;
     ++last_;
     if (last_ >= ring_) {
         last_ = 0;
         wrapped_ = true;
     }
-    if (wrapped_) oldest_ = (oldest_ + 1) % ring_;
+    if (overwritesOldest) oldest_ = (oldest_ + 1) % ring_;
 }
 
 void ScreenModel::newBottomLine() {

@@ -214,6 +214,29 @@ TEST(ScreenModel, DamageFollowsScrolledRows) {
     EXPECT_TRUE(s.damage().rows[23]);
 }
 
+TEST(ScreenModel, HeightChangesOnAWrappedRingKeepTheHistoryInOrder) {
+    ScreenModel s(30, 28, 80);
+    for (int i = 0; i < 40; ++i) {
+        s.newBottomLine();
+        s.blankSlot(s.slotOfRow(27));
+        write(s, 27, "line" + std::to_string(i));
+    }
+    ASSERT_EQ(s.heldLines(), 30);
+    s.cursorRow = 27;
+    s.setTerminalHeight(24);
+    EXPECT_EQ(s.heldLines(), 26);
+    EXPECT_EQ(s.cursorRow, 23);
+    EXPECT_EQ(rowText(s, 23), "line35");
+    s.setTerminalHeight(28);  // the rows come back blank, taken from the gap first
+    EXPECT_EQ(s.heldLines(), 30);
+    EXPECT_EQ(rowText(s, 23), "line35");
+    EXPECT_EQ(rowText(s, 24), "");
+    const auto& oldest = s.line(s.heldSlot(0));
+    EXPECT_EQ(std::string(oldest.text.begin(), oldest.text.begin() + oldest.length), "line10");
+    s.newBottomLine();
+    EXPECT_EQ(s.heldLines(), 30);
+}
+
 TEST(ScreenModel, FullScrollbackFitsInTwoMegabytes) {
     ScreenModel s(3000, 24, 132);
     EXPECT_EQ(s.ringSize(), 3000);

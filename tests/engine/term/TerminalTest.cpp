@@ -88,6 +88,26 @@ struct Rig {
     }
 };
 
+TEST(Terminal, TypeNamesAndDefaultIds) {
+    using namespace orv::term;
+    const struct {
+        int type;
+        const char* name;
+        const char* id;
+        bool colour;
+    } cases[] = {
+        {1, "TTY", "UNKNOWN", false},      {2, "VT100(Ansi Color)", "ANSI", true},
+        {3, "VT52", "vt52", false},        {7, "VT320", "vt320", false},
+        {8, "Wyse50", "Wyse50", false},    {9, "SCO-ANSI", "ansi", true},
+        {10, "IBM3151", "ibm3151", false}, {11, "", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(terminalTypeName(c.type), c.name);
+        EXPECT_STREQ(defaultTerminalId(c.type), c.id);
+        EXPECT_EQ(isColorType(c.type), c.colour);
+    }
+}
+
 TEST(Terminal, ZmodemStartsOnTwoAsterisksBeforeCan) {
     struct Case {
         const char* bytes;
