@@ -19,8 +19,7 @@ int runCli(const Args& args, std::ostream& out, std::ostream& err) {
     }
     if (has(args, "--show-entry")) return showEntryMain(args, out, err);
     if (has(args, "--replay")) return replayMain(args, out, err);
-    err << "orvanta-cli: nothing to do (try --version, --show-entry NAME or --replay FILE)\n";
-    return kExitUsage;
+    return onlineMain(args, out, err);
 }
 
 }  // namespace orv::cli

@@ -21,5 +21,6 @@ using Args = std::vector<std::string>;
 int runCli(const Args& args, std::ostream& out, std::ostream& err);
 int showEntryMain(const Args& args, std::ostream& out, std::ostream& err);
 int replayMain(const Args& args, std::ostream& out, std::ostream& err);
+int onlineMain(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace orv::cli

@@ -74,6 +74,22 @@ int Channel::read(uint8_t* dst, int max) {
     return delivered;
 }
 
+int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark) {
+    endsAtMark = false;
+    if (fd_ < 0) return 0;
+    if (pos_ == fill_) {
+        uint8_t probe;
+        int n = read(&probe, 1);  // one recv into the buffer
+        if (n <= 0) return n;
+        --pos_;
+    }
+    const std::size_t n = fill_ - pos_;
+    out.insert(out.end(), rbuf_.begin() + static_cast<long>(pos_), rbuf_.begin() + static_cast<long>(fill_));
+    pos_ = fill_;
+    endsAtMark = atMark_;
+    return static_cast<int>(n);
+}
+
 std::vector<uint8_t> Channel::readUrgent() {
     std::vector<uint8_t> bytes;
     if (fd_ < 0) return bytes;

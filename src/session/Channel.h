@@ -31,6 +31,10 @@ public:
 
     // Up to max bytes: the number delivered (0 = nothing available now), or kLost.
     int read(uint8_t* dst, int max);
+    // The rest of the receive buffer, or the result of one recv when it is empty: the number of
+    // bytes appended to out (0 = nothing available now), or kLost. endsAtMark tells whether the
+    // chunk ends right before the urgent mark (Rlogin).
+    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark);
     // Bytes waiting in the receive buffer (without reading the socket).
     int buffered() const { return static_cast<int>(fill_ - pos_); }
     // Discards the unread bytes.

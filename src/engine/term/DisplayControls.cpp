@@ -59,7 +59,7 @@ void Terminal::displayControlsByte(uint8_t b) {
     }
     if (entry_.strip_high_bit) b &= 0x7f;
     showCell(b);
-    if (wait_->scriptActive()) {
+    if (wait_->watchingLines()) {
         const ScreenLine& l = screen_.rowLine(screen_.cursorRow);
         wait_->lineWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
                                             static_cast<size_t>(screen_.cursorCol)));

@@ -47,6 +47,9 @@ class WaitHook {
 public:
     virtual ~WaitHook() = default;
     virtual bool scriptActive() const { return false; }
+    // Whether lineWritten() is wanted. A script wants it while it runs; a watcher that must not
+    // change the received bytes (scriptActive() strips them to 7 bits) returns true here only.
+    virtual bool watchingLines() const { return scriptActive(); }
     // The cursor line's text from column 0 through the character just written.
     virtual void lineWritten(std::string_view) {}
 };

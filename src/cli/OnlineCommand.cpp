@@ -1,0 +1,233 @@
+// orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
+//             [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file F]
+//             [HOST [PORT]] [STEP...]
+#include <pwd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "book/EntryFiles.h"
+#include "cli/CliCommands.h"
+#include "cli/CliEntry.h"
+#include "cli/CliHome.h"
+#include "cli/OnlineRun.h"
+#include "script/QuotedArgument.h"
+#include "term/Terminal.h"
+
+namespace orv::cli {
+
+namespace {
+
+struct OnlineOptions {
+    std::string home;
+    std::optional<std::string> entryName;
+    std::optional<int> protocol;
+    std::optional<std::string> user;
+    std::optional<int> term, columns, rows;
+    std::optional<std::string> firewallHost;
+    int firewallPort = 23;
+    std::optional<std::string> password;
+    std::optional<std::string> host;
+    std::optional<int> port;
+    std::vector<OnlineStep> steps;
+};
+
+std::optional<long> number(const std::string& text) {
+    long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// The script language's caret escapes, without variables.
+std::optional<std::string> decodeTyped(const std::string& text) {
+    return script::decodeQuotedArgument("TYPE \"" + text + "\"");
+}
+
+bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
+    int timeout = 10;
+    auto bad = [&](const std::string& option, const std::string& why) {
+        err << "orvanta-cli: " << option << ": " << why << "\n";
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        auto needsValue = [&] { return bad(a, "needs a value"); };
+        auto ranged = [&](long lo, long hi, std::optional<int>& target) {
+            if (!value(v)) return needsValue();
+            auto n = number(v);
+            if (!n || *n < lo || *n > hi)
+                return bad(a, "\"" + v + "\" is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+            target = static_cast<int>(*n);
+            return true;
+        };
+        if (a == "--home") {
+            if (!value(o.home)) return needsValue();
+        } else if (a == "--entry") {
+            if (!value(v)) return needsValue();
+            o.entryName = v;
+        } else if (a == "--telnet") {
+            o.protocol = 0;
+        } else if (a == "--rlogin") {
+            o.protocol = 1;
+        } else if (a == "--user") {
+            if (!value(v)) return needsValue();
+            if (v.size() > 31) return bad(a, "a user name has at most 31 characters");
+            o.user = v;
+        } else if (a == "--term") {
+            if (!ranged(1, 10, o.term)) return false;
+        } else if (a == "--columns") {
+            if (!value(v)) return needsValue();
+            if (v != "80" && v != "132") return bad(a, "\"" + v + "\" is not 80 or 132");
+            o.columns = v == "132" ? 132 : 80;
+        } else if (a == "--rows") {
+            if (!ranged(24, 99, o.rows)) return false;
+        } else if (a == "--firewall") {
+            if (!value(v)) return needsValue();
+            const auto colon = v.rfind(':');
+            if (colon == std::string::npos || colon == 0) return bad(a, "\"" + v + "\" is not HOST:PORT");
+            std::string host = v.substr(0, colon);
+            if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+            auto port = number(v.substr(colon + 1));
+            if (!port || *port < 1 || *port > 65535) return bad(a, "\"" + v + "\" has no port from 1 to 65535");
+            o.firewallHost = host;
+            o.firewallPort = static_cast<int>(*port);
+        } else if (a == "--password-file") {
+            if (!value(v)) return needsValue();
+            std::ifstream f(v);
+            if (!f) return bad(a, "cannot read " + v);
+            std::string line;
+            std::getline(f, line);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            o.password = line;
+        } else if (a == "--timeout") {
+            if (!value(v)) return needsValue();
+            auto n = number(v);
+            if (!n || *n < 0 || *n > 86400) return bad(a, "\"" + v + "\" is not a number of seconds");
+            timeout = static_cast<int>(*n);
+        } else if (a == "--expect") {
+            if (!value(v)) return needsValue();
+            if (v.empty()) return bad(a, "the text is empty");
+            o.steps.push_back({OnlineStep::Expect, v, timeout, 0, "--expect '" + v + "'"});
+        } else if (a == "--type") {
+            if (!value(v)) return needsValue();
+            auto bytes = decodeTyped(v);
+            if (!bytes) return bad(a, "cannot decode \"" + v + "\"");
+            o.steps.push_back({OnlineStep::Type, *bytes, timeout, 0, "--type '" + v + "'"});
+        } else if (a == "--script") {
+            if (!value(v)) return needsValue();
+            if (!std::ifstream(v)) return bad(a, "cannot read " + v);
+            o.steps.push_back({OnlineStep::Script, v, timeout, 0, "--script " + v});
+        } else if (a == "--sleep") {
+            if (!value(v)) return needsValue();
+            auto n = number(v);
+            if (!n || *n < 0 || *n > 86'400'000) return bad(a, "\"" + v + "\" is not a number of milliseconds");
+            o.steps.push_back({OnlineStep::Sleep, {}, timeout, static_cast<int>(*n), "--sleep " + v});
+        } else if (a == "--dump-screen") {
+            o.steps.push_back({OnlineStep::DumpScreen, {}, timeout, 0, "--dump-screen"});
+        } else if (a == "--disconnect") {
+            o.steps.push_back({OnlineStep::Disconnect, {}, timeout, 0, "--disconnect"});
+        } else if (a.size() > 1 && a[0] == '-') {
+            return bad(a, "unknown option");
+        } else if (!o.host) {
+            o.host = a;
+        } else if (!o.port) {
+            auto n = number(a);
+            if (!n || *n < 0 || *n > 65535) return bad("PORT", "\"" + a + "\" is not a port number");
+            o.port = static_cast<int>(*n);
+        } else {
+            return bad(a, "unexpected argument");
+        }
+    }
+    return true;
+}
+
+std::string localUserName() {
+    if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_name;
+    return {};
+}
+
+}  // namespace
+
+int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
+    OnlineOptions o;
+    if (!parse(args, o, err)) return kExitUsage;
+    if (!o.entryName && !o.host) {
+        err << "orvanta-cli: give a HOST or --entry NAME (or --version, --show-entry, --replay)\n";
+        return kExitUsage;
+    }
+    if (o.host) {
+        // One trailing "/" is ignored; a host name has at most 255 characters.
+        if (!o.host->empty() && o.host->back() == '/') o.host->pop_back();
+        if (o.host->empty() || o.host->size() > 255) {
+            err << "orvanta-cli: HOST: \"" << *o.host << "\" is not a host name\n";
+            return kExitUsage;
+        }
+    }
+
+    ParsedOptions homeOption;
+    if (!o.home.empty()) homeOption.values["--home"] = o.home;
+    auto location = dataLocationFor(homeOption, err);
+    if (!location) return kExitUsage;
+    session::Settings settings(*location);
+    book::SessionEntry entry = loadStartupEntry(*location, settings, err);
+
+    if (o.entryName) {
+        if (!loadNamedEntry(*location, "--entry", *o.entryName, entry, err)) return kExitUsage;
+    } else {
+        // The entry of a command-line host: its first 8 characters with "." as "_", when it exists.
+        const std::string name = book::EntryNameFromHost(*o.host);
+        if (book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name))
+            if (!loadNamedEntry(*location, "HOST", name, entry, err)) return kExitUsage;
+        book::setText(entry.entry_name, name);
+    }
+    if (o.host) {
+        book::setText(entry.host_address, *o.host);
+        if (o.port) entry.port = *o.port;
+    }
+
+    // Options for this run only: applied now, never saved.
+    const book::SessionEntry asLoaded = entry;
+    if (o.protocol) entry.login_protocol = *o.protocol;
+    if (o.user) book::setText(entry.rlogin_user, *o.user);
+    if (o.term) {
+        entry.terminal_type = static_cast<int16_t>(*o.term);
+        book::setText(entry.terminal_id, term::defaultTerminalId(*o.term));
+    }
+    if (o.columns) entry.wide_columns = *o.columns == 132 ? 1 : 0;
+    if (o.rows) entry.term_height = static_cast<int16_t>(*o.rows);
+    if (o.firewallHost) entry.use_firewall = 1;
+
+    session::SessionConfig config;
+    config.dataFolder = location->folderPath();
+    config.scrollback = settings.scrollbackLines();
+    config.firewallAddress = o.firewallHost ? QString::fromStdString(*o.firewallHost)
+                                            : settings.readText("FirewallAddressTelnet");
+    config.firewallPort = o.firewallHost ? o.firewallPort : static_cast<int>(settings.readNumber("FirewallPortTelnet"));
+    config.localUser = QString::fromStdString(localUserName());
+    config.beforeSave = [asLoaded, o](book::SessionEntry& e) {
+        if (o.protocol) e.login_protocol = asLoaded.login_protocol;
+        if (o.user) e.rlogin_user = asLoaded.rlogin_user;
+        if (o.term) {
+            e.terminal_type = asLoaded.terminal_type;
+            e.terminal_id = asLoaded.terminal_id;
+        }
+        if (o.columns) e.wide_columns = asLoaded.wide_columns;
+        if (o.rows) e.term_height = asLoaded.term_height;
+        if (o.firewallHost) e.use_firewall = asLoaded.use_firewall;
+    };
+
+    OnlineRun run(entry, config, std::move(o.steps), o.password, out, err);
+    return run.exec();
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,236 @@
+#include "cli/OnlineRun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "cli/CliCommands.h"
+#include "term/ScreenDump.h"
+
+namespace orv::cli {
+
+namespace {
+
+std::string upperCased(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+termios savedTermios;
+
+}  // namespace
+
+OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
+                     std::vector<OnlineStep> steps, std::optional<std::string> password,
+                     std::ostream& out, std::ostream& err)
+    : entry_(entry),
+      session_(entry, [&] {
+          config.passthrough = steps.empty();
+          return config;
+      }()),
+      steps_(std::move(steps)),
+      password_(std::move(password)),
+      out_(out),
+      err_(err),
+      interactive_(steps_.empty()) {
+    stepTimer_.setSingleShot(true);
+
+    connect(&session_, &session::Session::connectFailed, this, [this](const QString& message, const QString&) {
+        err_ << "orvanta-cli: " << message.toStdString() << "\n";
+        finish(kExitConnectFailed);
+    });
+    connect(&session_, &session::Session::notice, this,
+            [this](const QString& text) { err_ << "orvanta-cli: " << text.toStdString() << "\n"; });
+    connect(&session_, &session::Session::established, this, [this] {
+        if (entry_.use_firewall == 0) protocolReady();
+    });
+    connect(&session_, &session::Session::scriptMessage, this, [this](const script::ScriptMessage& m) {
+        err_ << "orvanta-cli: " << m.text << "\n";
+    });
+    connect(&session_, &session::Session::passwordNeeded, this, [this] {
+        if (!password_) {
+            std::string line;
+            if (std::getline(std::cin, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                password_ = line;
+            }
+        }
+        if (password_)
+            session_.answerPassword(QString::fromStdString(*password_));
+        else
+            session_.cancelPassword();
+    });
+    connect(&session_, &session::Session::scriptFinished, this, [this](bool success) {
+        if (!stepsStarted_) {  // the firewall login script
+            if (success) {
+                protocolReady();
+            } else {
+                err_ << "orvanta-cli: the firewall script failed\n";
+                finish(kExitStepFailed);
+            }
+            return;
+        }
+        if (next_ > 0 && steps_[next_ - 1].kind == OnlineStep::Script) {
+            if (success) {
+                QTimer::singleShot(0, this, [this] { nextStep(); });
+            } else {
+                stepFailed("the script failed");
+            }
+        }
+    });
+    connect(&session_, &session::Session::passthroughData, this, [](const QByteArray& data) {
+        std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
+        std::fflush(stdout);
+    });
+    connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
+        err_ << "orvanta-cli: " << m.toStdString() << ": " << d.toStdString() << "\n";
+    });
+    connect(&session_, &session::Session::closed, this, [this](bool byHost) {
+        if (done_) return;
+        if (interactive_ || !byHost || next_ >= steps_.size()) {
+            finish(code_);
+        } else {
+            err_ << "orvanta-cli: the host closed the connection before the steps were done\n";
+            finish(kExitHostClosed);
+        }
+    });
+    connect(&stepTimer_, &QTimer::timeout, this, [this] {
+        if (expecting_) {
+            expecting_ = false;
+            session_.terminal().setWaitHook(nullptr);
+            stepFailed("No matching string found within timeout period");
+        } else {
+            nextStep();  // the end of a --sleep
+        }
+    });
+}
+
+OnlineRun::~OnlineRun() {
+    session_.terminal().setWaitHook(nullptr);
+    if (rawTerminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+int OnlineRun::exec() {
+    session_.start();
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    while (!done_) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    return code_;
+}
+
+void OnlineRun::protocolReady() {
+    stepsStarted_ = true;
+    if (interactive_)
+        startInteractive();
+    else
+        nextStep();
+}
+
+void OnlineRun::nextStep() {
+    if (done_) return;
+    if (next_ >= steps_.size()) {
+        // After the last step the client disconnects and exits.
+        finish(kExitOk);
+        return;
+    }
+    runStep(steps_[next_++]);
+}
+
+void OnlineRun::runStep(const OnlineStep& step) {
+    switch (step.kind) {
+        case OnlineStep::Expect:
+            expectUpper_ = upperCased(step.text);
+            if (cursorRowMatches()) {
+                nextStep();
+                return;
+            }
+            expecting_ = true;
+            session_.terminal().setWaitHook(this);
+            stepTimer_.start(std::max(0, step.timeoutSeconds) * 1000);
+            return;
+        case OnlineStep::Type:
+            for (char c : step.text) session_.keys().sendKeyString(std::string_view(&c, 1));
+            nextStep();
+            return;
+        case OnlineStep::Script:
+            session_.runScript(step.text);
+            return;  // goes on when the script has finished
+        case OnlineStep::Sleep:
+            stepTimer_.start(std::max(0, step.sleepMs));
+            return;
+        case OnlineStep::DumpScreen:
+            out_ << term::dumpScreen(session_.terminal().screen());
+            out_.flush();
+            nextStep();
+            return;
+        case OnlineStep::Disconnect:
+            finish(kExitOk);
+            return;
+    }
+}
+
+bool OnlineRun::cursorRowMatches() const {
+    const term::ScreenModel& s = const_cast<OnlineRun*>(this)->session_.terminal().screen();
+    const term::ScreenLine& line = s.line(s.slotOfRow(s.cursorRow));
+    const int end = std::min<int>(line.length, std::min(s.cursorCol, term::kLineCells));
+    const std::string text(reinterpret_cast<const char*>(line.text.data()), static_cast<size_t>(std::max(0, end)));
+    return upperCased(text).find(expectUpper_) != std::string::npos;
+}
+
+void OnlineRun::lineWritten(std::string_view text) {
+    if (!expecting_ || upperCased(text).find(expectUpper_) == std::string::npos) return;
+    expecting_ = false;
+    stepTimer_.stop();
+    session_.terminal().setWaitHook(nullptr);
+    // Go on from the event loop, not from inside the terminal's dispatch.
+    QTimer::singleShot(0, this, [this] { nextStep(); });
+}
+
+void OnlineRun::stepFailed(const std::string& reason) {
+    const OnlineStep& step = steps_[next_ - 1];
+    err_ << "orvanta-cli: " << step.display << ": " << reason << "\n";
+    finish(kExitStepFailed);
+}
+
+void OnlineRun::finish(int code) {
+    if (done_) return;
+    code_ = code;
+    done_ = true;
+    stepTimer_.stop();
+    expecting_ = false;
+    session_.terminal().setWaitHook(nullptr);
+    stdin_.reset();
+    if (session_.connecting()) session_.cancelConnect();
+    if (session_.online()) session_.disconnect();  // saves the entry
+}
+
+// --- interactive pass-through ---------------------------------------------------------------
+
+void OnlineRun::startInteractive() {
+    if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &savedTermios) == 0) {
+        termios raw = savedTermios;
+        ::cfmakeraw(&raw);
+        raw.c_oflag |= OPOST;  // keep our own messages readable
+        rawTerminal_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
+    stdin_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(stdin_.get(), &QSocketNotifier::activated, this, [this] { readStdin(); });
+}
+
+void OnlineRun::readStdin() {
+    uint8_t buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0) {  // standard input ended: disconnect
+        finish(kExitOk);
+        return;
+    }
+    session_.sendTyped(std::span(buf, static_cast<size_t>(n)));
+}
+
+}  // namespace orv::cli

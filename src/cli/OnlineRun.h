@@ -1,0 +1,70 @@
+#pragma once
+// The online mode of orvanta-cli: one session, then the steps in the order given, or an
+// interactive pass-through when there are none.
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book/SessionEntry.h"
+#include "session/Session.h"
+#include "term/Hooks.h"
+
+namespace orv::cli {
+
+struct OnlineStep {
+    enum Kind { Expect, Type, Script, Sleep, DumpScreen, Disconnect };
+    Kind kind;
+    std::string text;      // Expect's text, Type's decoded bytes, Script's file
+    int timeoutSeconds = 10;
+    int sleepMs = 0;
+    std::string display;   // how the step is named in messages: --expect '$ '
+};
+
+class OnlineRun : public QObject, private term::WaitHook {
+    Q_OBJECT
+public:
+    OnlineRun(book::SessionEntry& entry, session::SessionConfig config, std::vector<OnlineStep> steps,
+              std::optional<std::string> password, std::ostream& out, std::ostream& err);
+    ~OnlineRun() override;
+    // Runs until the session and the steps are done; returns the exit code.
+    int exec();
+
+private:
+    // WaitHook for --expect: watches the lines without changing the received bytes.
+    bool watchingLines() const override { return expecting_; }
+    void lineWritten(std::string_view text) override;
+
+    void protocolReady();
+    void nextStep();
+    void runStep(const OnlineStep& step);
+    bool cursorRowMatches() const;
+    void stepFailed(const std::string& reason);
+    void finish(int code);
+    void startInteractive();
+    void readStdin();
+
+    book::SessionEntry& entry_;
+    session::Session session_;
+    std::vector<OnlineStep> steps_;
+    std::size_t next_ = 0;
+    std::optional<std::string> password_;
+    std::ostream& out_;
+    std::ostream& err_;
+    bool interactive_;
+    bool stepsStarted_ = false;
+    bool expecting_ = false;
+    std::string expectUpper_;
+    QTimer stepTimer_;
+    std::unique_ptr<QSocketNotifier> stdin_;
+    bool rawTerminal_ = false;
+    bool done_ = false;
+    int code_ = 0;
+};
+
+}  // namespace orv::cli

@@ -1,0 +1,272 @@
+#include "session/Session.h"
+
+#include "book/EntryFile.h"
+#include "net/OnlineClock.h"
+#include "net/TelnetHandler.h"
+
+namespace orv::session {
+
+namespace {
+constexpr std::size_t kBatch = 1023;  // bytes handed to the terminal at a time
+constexpr int kChunksPerWakeUp = 16;  // a flooding host cannot starve the event loop
+}  // namespace
+
+Session::Session(book::SessionEntry& working, SessionConfig config, QObject* parent)
+    : QObject(parent),
+      entry_(working),
+      config_(std::move(config)),
+      terminal_(std::make_unique<term::Terminal>(entry_, static_cast<net::HostOutput&>(*this),
+                                                 config_.scrollback)),
+      rlogin_(static_cast<net::HostOutput&>(*this)) {
+    clock_.start();
+    terminal_->setEvents(this);
+    typed_ = std::make_unique<keyboard::TypedSender>(entry_, static_cast<net::HostOutput&>(*this),
+                                                     static_cast<keyboard::EchoSink*>(this));
+    keys_ = std::make_unique<keyboard::KeyTranslator>(keyMap_, terminal_->modes(), entry_, *typed_);
+    keys_->setRloginCodec(&rlogin_);
+
+    connect(&cm_, &ConnectionManager::progress, this, &Session::progress);
+    connect(&cm_, &ConnectionManager::failed, this, &Session::connectFailed);
+    connect(&cm_, &ConnectionManager::notice, this, &Session::notice);
+    connect(&cm_, &ConnectionManager::established, this, &Session::onEstablished);
+    connect(&channel_, &Channel::readyRead, this, &Session::pump);
+    connect(&channel_, &Channel::urgentData, this, &Session::urgent);
+    // A send error can surface in the middle of a batch: end the session from the event loop.
+    connect(&channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
+    scriptTimer_.setSingleShot(true);
+    connect(&scriptTimer_, &QTimer::timeout, this, [this] {
+        if (script_ && !script_->finished()) script_->tick(nowMs());
+        scheduleScript();
+    });
+}
+
+Session::~Session() {
+    terminal_->setWaitHook(nullptr);
+    terminal_->setEvents(nullptr);
+}
+
+QString Session::clockText() const {
+    return online_ ? QString::fromStdString(net::formatOnlineClock(onlineSince_.elapsed())) : QString();
+}
+
+void Session::start() {
+    if (online_) return;
+    cm_.start(entry_, config_.firewallAddress, config_.firewallPort);
+}
+
+void Session::cancelConnect() { cm_.cancel(); }
+
+void Session::disconnect() {
+    if (cm_.connecting()) cm_.cancel();
+    end(false);
+}
+
+void Session::onEstablished(int fd) {
+    rloginSession_ = entry_.login_protocol == 1;
+    channel_.attach(fd, rloginSession_);
+    online_ = true;
+    typed_->setConnected(true);
+    terminal_->setNetworkSession(true);
+    rlogin_.reset();
+    terminal_->sessionStarted();
+    rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
+    keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
+    onlineSince_.start();
+    connectedText_ = QString("%1 is connected").arg(cm_.hostName());
+    emit established(connectedText_);
+
+    if (entry_.use_firewall != 0)
+        startScript(config_.dataFolder / "pxtel.txt", true);
+    else
+        startProtocol();
+}
+
+void Session::runScript(const std::filesystem::path& file) {
+    if (online_ && !script_) startScript(file, false);
+}
+
+void Session::startScript(const std::filesystem::path& file, bool thenProtocol) {
+    protocolAfterScript_ = thenProtocol;
+    script_ = std::make_unique<script::ScriptRun>(file, entry_, static_cast<script::ScriptSender&>(*this),
+                                                  static_cast<script::ScriptMessageSink&>(*this),
+                                                  static_cast<script::ScriptRunEvents*>(this));
+    terminal_->setWaitHook(script_.get());
+    script_->start(nowMs());
+    scheduleScript();
+}
+
+void Session::startProtocol() {
+    if (!online_) return;
+    if (rloginSession_) {
+        const QByteArray local = config_.localUser.toLocal8Bit();
+        rlogin_.sendStartup(std::string_view(local.constData(), static_cast<size_t>(local.size())),
+                            book::textOf(entry_.rlogin_user), book::textOf(entry_.terminal_id));
+    } else {
+        terminal_->telnet().sendOpeningRequests();
+    }
+}
+
+void Session::pump() {
+    if (!online_) return;
+    for (int i = 0; i < kChunksPerWakeUp && online_; ++i) {
+        chunk_.clear();
+        bool endsAtMark = false;
+        const int n = channel_.readChunk(chunk_, endsAtMark);
+        if (n == Channel::kLost) {
+            deliver(batch_);  // what arrived before the close is still shown
+            end(true);
+            return;
+        }
+        if (n == 0) break;
+        if (rloginSession_) {
+            std::optional<std::size_t> beforeMark;
+            if (endsAtMark) beforeMark = chunk_.size();
+            chunk_.resize(rlogin_.takeData(std::span(chunk_), beforeMark));
+        }
+        const bool expandCr = entry_.cr_to_crlf_inbound != 0;
+        for (uint8_t b : chunk_) {
+            batch_.push_back(b);
+            if (expandCr && b == 13) batch_.push_back(10);
+            if (batch_.size() >= kBatch) deliver(batch_);
+        }
+        deliver(batch_);
+    }
+    if (script_ && !script_->finished()) {
+        script_->tick(nowMs());
+        scheduleScript();
+    }
+    emit received();
+}
+
+void Session::deliver(std::vector<uint8_t>& batch) {
+    if (batch.empty()) return;
+    if (config_.passthrough)
+        passThrough(batch);
+    else
+        terminal_->feed(batch);
+    batch.clear();
+}
+
+void Session::passThrough(std::span<const uint8_t> bytes) {
+    QByteArray data;
+    data.reserve(static_cast<int>(bytes.size()));
+    net::TelnetHandler& telnet = terminal_->telnet();
+    const bool telnetSession = !rloginSession_;
+    for (uint8_t b : bytes) {
+        if (telnetSession && telnet.commandInProgress()) {
+            if (telnet.byte(b) == net::TelnetHandler::Result::Data255) {
+                data.append(char(0xff));
+                telnet.dataByteShown();
+            }
+        } else if (telnetSession && b == 255) {
+            telnet.startCommand();
+        } else {
+            data.append(static_cast<char>(b));
+        }
+    }
+    if (!data.isEmpty()) emit passthroughData(data);
+}
+
+void Session::urgent() {
+    for (uint8_t b : channel_.readUrgent()) rlogin_.urgent(b);
+}
+
+void Session::end(bool byHost) {
+    if (!online_) return;
+    online_ = false;
+    typed_->setConnected(false);
+    channel_.close();
+    scriptTimer_.stop();
+    if (script_ && !script_->finished()) script_->connectionLost();
+    terminal_->setWaitHook(nullptr);
+    std::string message, detail;
+    book::SessionEntry toSave = entry_;
+    if (config_.beforeSave) config_.beforeSave(toSave);
+    if (book::SaveWorkingEntry(config_.dataFolder, toSave, &message, &detail) != 0)
+        emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
+    emit closed(byHost);
+}
+
+void Session::sendToHost(std::span<const uint8_t> bytes) {
+    if (channel_.connected()) channel_.write(bytes);
+}
+
+void Session::echo(std::span<const uint8_t> bytes) {
+    if (config_.passthrough)
+        emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    else
+        terminal_->feed(bytes);
+}
+
+void Session::echoAddedLineFeed() {
+    const uint8_t lf = 10;
+    if (config_.passthrough)
+        emit passthroughData(QByteArray(1, '\n'));
+    else
+        terminal_->receive(std::span(&lf, 1));
+}
+
+void Session::sendTelnetCommand(uint8_t code) {
+    const uint8_t command[2] = {255, code};
+    sendToHost(command);
+}
+
+void Session::setTerminalHeight(int rows) { terminal_->setTerminalHeight(rows); }
+
+void Session::terminalSizeChanged(int columns, int rows) {
+    if (rloginSession_ && online_) rlogin_.resized(rows, columns);
+}
+
+// --- firewall script ------------------------------------------------------------------------
+
+void Session::scheduleScript() {
+    if (!script_ || script_->finished()) {
+        scriptTimer_.stop();
+        return;
+    }
+    if (auto deadline = script_->nextDeadline())
+        scriptTimer_.start(static_cast<int>(std::max<int64_t>(0, *deadline - nowMs())));
+    else
+        scriptTimer_.stop();
+}
+
+void Session::show(const script::ScriptMessage& message) { emit scriptMessage(message); }
+
+void Session::passwordRequested() { emit passwordNeeded(); }
+
+void Session::answerPassword(const QString& password) {
+    if (!script_) return;
+    const QByteArray text = password.toLocal8Bit();
+    script_->passwordEntered(std::string_view(text.constData(), static_cast<size_t>(text.size())), nowMs());
+    scheduleScript();
+}
+
+void Session::cancelPassword() {
+    if (script_) script_->passwordCancelled();
+}
+
+void Session::cancelScript() {
+    if (script_) script_->cancel();
+}
+
+void Session::finished(bool success) {
+    // The run must outlive this call: the rest happens from the event loop.
+    QTimer::singleShot(0, this, [this, success] {
+        terminal_->setWaitHook(nullptr);
+        scriptTimer_.stop();
+        emit scriptFinished(success);
+        if (!protocolAfterScript_) {
+            // A script run on request: the session goes on as it was.
+        } else if (!success) {
+            disconnect();
+        } else if (online_) {
+            const auto host = book::textOf(entry_.host_address);
+            connectedText_ = QString("%1 is connected")
+                                 .arg(QString::fromLatin1(host.data(), static_cast<int>(host.size())));
+            startProtocol();
+        }
+        script_.reset();
+    });
+}
+
+}  // namespace orv::session

@@ -1,0 +1,154 @@
+#pragma once
+// One live session on Qt's event loop: the connection attempt, the channel, the receive pump
+// feeding the terminal, the Telnet or Rlogin protocol, the typed-key path, the firewall login
+// script, and saving the working entry whenever the session ends. Front ends (the window, the
+// headless client, tests) drive it and listen to its signals; questions to the user (the proxy
+// password) are requests answered later.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "book/SessionEntry.h"
+#include "keyboard/KeyMap.h"
+#include "keyboard/KeyTranslator.h"
+#include "keyboard/TypedSender.h"
+#include "net/HostOutput.h"
+#include "net/RloginCodec.h"
+#include "script/ScriptMessage.h"
+#include "script/ScriptRun.h"
+#include "session/Channel.h"
+#include "session/ConnectionManager.h"
+#include "term/Terminal.h"
+
+namespace orv::session {
+
+struct SessionConfig {
+    std::filesystem::path dataFolder;  // entry files, telnet.kbd, pxtel.txt
+    int scrollback = 1000;             // ring size (the "scroll" setting)
+    QString firewallAddress;           // "FirewallAddressTelnet"
+    int firewallPort = 23;             // "FirewallPortTelnet"
+    QString localUser;                 // Rlogin: the user running Orvanta
+    // Pass-through: received data, after Telnet processing, leaves through passthroughData()
+    // instead of reaching the emulation (which then answers no queries).
+    bool passthrough = false;
+    // Applied to a copy of the working entry before it is saved (options meant for one run only).
+    std::function<void(book::SessionEntry&)> beforeSave;
+};
+
+class Session : public QObject,
+                private net::HostOutput,
+                private keyboard::EchoSink,
+                private script::ScriptSender,
+                private script::ScriptMessageSink,
+                private script::ScriptRunEvents,
+                private term::TerminalEvents {
+    Q_OBJECT
+public:
+    // The working entry must outlive the session; it is saved to its file at every disconnect.
+    Session(book::SessionEntry& working, SessionConfig config, QObject* parent = nullptr);
+    ~Session() override;
+
+    term::Terminal& terminal() { return *terminal_; }
+    const book::SessionEntry& entry() const { return entry_; }
+    keyboard::KeyTranslator& keys() { return *keys_; }
+    bool online() const { return online_; }
+    bool connecting() const { return cm_.connecting(); }
+    // Set while the firewall script runs (received bytes are reduced to 7 bits).
+    bool scriptActive() const { return script_ && script_->active(); }
+    // What the status bar shows: "%s is connected", and the online clock.
+    QString connectedText() const { return connectedText_; }
+    QString clockText() const;
+
+    // Starts connecting to the working entry's host (or its firewall).
+    void start();
+    void cancelConnect();
+    // The user disconnects: the channel closes and the entry is saved.
+    void disconnect();
+
+    // Bytes typed by the user (local echo and CR -> CR LF apply).
+    void sendTyped(std::span<const uint8_t> bytes) override { typed_->sendTyped(bytes); }
+    // IAC and one command byte, in one write (the Telnet command dialog).
+    void sendTelnetCommand(uint8_t code);
+    // The terminal's size changed (preferences, window): reports it when the host asked.
+    void setTerminalHeight(int rows);
+    // The answer to passwordRequested().
+    void answerPassword(const QString& password);
+    void cancelPassword();
+    // The script window's Cancel.
+    void cancelScript();
+    // Runs a script file now, on an established session; its end does not restart the protocol.
+    void runScript(const std::filesystem::path& file);
+
+signals:
+    void progress(const QString& headline, const QString& status);
+    void connectFailed(const QString& message, const QString& caption);
+    // Connected; the protocol starts now or after the firewall script.
+    void established(const QString& connectedText);
+    // The firewall script has ended; on failure the session disconnects.
+    void scriptFinished(bool success);
+    // A message of the firewall script to show (text, caption, beep, icon).
+    void scriptMessage(const script::ScriptMessage& message);
+    void passwordNeeded();
+    // The session ended: byHost when the host closed it or the connection was lost.
+    void closed(bool byHost);
+    // Received bytes were shown.
+    void received();
+    void passthroughData(const QByteArray& data);
+    void bellRequested();
+    void notice(const QString& text);
+    // The entry could not be saved at disconnect.
+    void saveFailed(const QString& message, const QString& detail);
+
+private:
+    // HostOutput: everything the engine sends goes to the channel.
+    void sendToHost(std::span<const uint8_t> bytes) override;
+    // EchoSink: locally echoed bytes are shown like received ones.
+    void echo(std::span<const uint8_t> bytes) override;
+    void echoAddedLineFeed() override;
+    // ScriptMessageSink, ScriptRunEvents (ScriptSender is sendTyped above)
+    void show(const script::ScriptMessage& message) override;
+    void finished(bool success) override;
+    void passwordRequested() override;
+    // TerminalEvents
+    void terminalSizeChanged(int columns, int rows) override;
+    void bell() override { emit bellRequested(); }
+
+    void onEstablished(int fd);
+    void startProtocol();
+    void pump();
+    void deliver(std::vector<uint8_t>& batch);
+    void urgent();
+    void end(bool byHost);
+    void scheduleScript();
+    void startScript(const std::filesystem::path& file, bool thenProtocol);
+    void passThrough(std::span<const uint8_t> bytes);
+    int64_t nowMs() const { return clock_.elapsed(); }
+
+    book::SessionEntry& entry_;
+    SessionConfig config_;
+    ConnectionManager cm_;
+    Channel channel_;
+    net::NullHostOutput silent_;
+    std::unique_ptr<term::Terminal> terminal_;
+    net::RloginCodec rlogin_;
+    keyboard::KeyMap keyMap_;
+    std::unique_ptr<keyboard::TypedSender> typed_;
+    std::unique_ptr<keyboard::KeyTranslator> keys_;
+    std::unique_ptr<script::ScriptRun> script_;
+    QTimer scriptTimer_;
+    QElapsedTimer clock_;
+    QElapsedTimer onlineSince_;
+    QString connectedText_;
+    bool online_ = false;
+    bool rloginSession_ = false;
+    bool protocolAfterScript_ = false;
+    std::vector<uint8_t> chunk_, batch_;
+};
+
+}  // namespace orv::session
