@@ -123,6 +123,7 @@ void Terminal::resetTerm() {
 
 void Terminal::setColumns(int columns) {
     screen_.setColumns(columns);
+    telnet_->setTerminalSize(screen_.columns(), screen_.rows());  // for the next size report
     events_->columnsChanged(screen_.columns());
 }
 
