@@ -2,7 +2,8 @@
 // addressing, a dense stream of CSI sequences), fed in 4 KiB chunks through the VT100 and the
 // VT100(Ansi Color) emulations; the same inputs go through libvterm as a yardstick when it is
 // available. Prints MB/s per run, the ratio ours/libvterm per input, and the memory of a
-// 3000-line screen model.
+// 3000-line screen model. Rates are per CPU second, so that other load on the machine does not
+// skew the ratios.
 //
 // Options besides Google Benchmark's: --input_mb=N sets the size of each input (default 50).
 
@@ -223,7 +224,7 @@ void inputs(benchmark::internal::Benchmark* b, bool withType) {
             b->Args({which});
         }
     }
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->MinTime(2.0);  // one pass is noisy on a shared machine
 }
 
 BENCHMARK(BM_Orvanta)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, true); });
@@ -237,10 +238,12 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.real_accumulated_time <= 0)
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.cpu_accumulated_time <= 0)
                 continue;
             const double mb = static_cast<double>(gInputBytes) * static_cast<double>(run.iterations) / 1e6;
-            rates[run.benchmark_name()] = mb / run.real_accumulated_time;
+            std::string name = run.benchmark_name();  // "BM_Orvanta/2/4/min_time:2.000"
+            if (const auto at = name.find("/min_time"); at != std::string::npos) name.resize(at);
+            rates[name] = mb / run.cpu_accumulated_time;
         }
     }
     std::map<std::string, double> rates;
@@ -273,9 +276,9 @@ int main(int argc, char** argv) {
                 "vt100/lv", "ansi/lv");
     for (int which : {kPlain, kColoured, kDense}) {
         const std::string w = std::to_string(which);
-        const double vt100 = rateOf(reporter, "BM_Orvanta/" + w + "/4/real_time");
-        const double ansi = rateOf(reporter, "BM_Orvanta/" + w + "/2/real_time");
-        const double lv = rateOf(reporter, "BM_Libvterm/" + w + "/real_time");
+        const double vt100 = rateOf(reporter, "BM_Orvanta/" + w + "/4");
+        const double ansi = rateOf(reporter, "BM_Orvanta/" + w + "/2");
+        const double lv = rateOf(reporter, "BM_Libvterm/" + w);
         if (vt100 == 0 && ansi == 0 && lv == 0)
             continue;
         std::printf("%-10s %14.1f %14.1f %14.1f %10.2f %10.2f\n", kInputNames[which], vt100, ansi, lv,

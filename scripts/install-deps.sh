@@ -28,6 +28,8 @@ echo "install-deps: installing ${missing[*]}"
 # The telnet and rlogin servers pull in an inetd whose postinst would start it listening on all
 # interfaces; keep services from starting while installing, and disable those entries afterwards.
 policy_added=0
+remove_policy() { [ "$policy_added" -eq 1 ] && $SUDO rm -f /usr/sbin/policy-rc.d; policy_added=0; }
+trap remove_policy EXIT  # also when apt-get fails or the script is interrupted
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
   $SUDO chmod +x /usr/sbin/policy-rc.d
@@ -43,5 +45,5 @@ done
 if command -v update-inetd >/dev/null 2>&1; then
   $SUDO update-inetd --disable login,shell,telnet 2>/dev/null || true
 fi
-[ "$policy_added" -eq 1 ] && $SUDO rm -f /usr/sbin/policy-rc.d
+remove_policy || true
 [ "${ok:-0}" -eq 1 ] || { echo "install-deps: apt-get install failed" >&2; exit 1; }

@@ -11,10 +11,10 @@
 
 #include "book/EntryFiles.h"
 #include "cli/CliCommands.h"
-#include "cli/CliEntry.h"
 #include "cli/CliHome.h"
 #include "cli/OnlineRun.h"
 #include "script/QuotedArgument.h"
+#include "session/Settings.h"
 #include "term/Terminal.h"
 
 namespace orv::cli {
@@ -179,17 +179,18 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     auto location = dataLocationFor(homeOption, err);
     if (!location) return kExitUsage;
     session::Settings settings(*location);
-    book::SessionEntry entry = loadStartupEntry(*location, settings, err);
-
+    std::optional<book::SessionEntry> loaded;
     if (o.entryName) {
-        if (!loadNamedEntry(*location, "--entry", *o.entryName, entry, err)) return kExitUsage;
+        loaded = loadEntryFor(*location, &*o.entryName, "--entry", err);
     } else {
         // The entry of a command-line host: its first 8 characters with "." as "_", when it exists.
         const std::string name = book::EntryNameFromHost(*o.host);
-        if (book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name))
-            if (!loadNamedEntry(*location, "HOST", name, entry, err)) return kExitUsage;
-        book::setText(entry.entry_name, name);
+        const bool exists = book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name);
+        loaded = loadEntryFor(*location, exists ? &name : nullptr, "HOST", err);
+        if (loaded) book::setText(loaded->entry_name, name);
     }
+    if (!loaded) return kExitUsage;
+    book::SessionEntry entry = *loaded;
     if (o.host) {
         book::setText(entry.host_address, *o.host);
         if (o.port) entry.port = *o.port;

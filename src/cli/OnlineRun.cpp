@@ -93,7 +93,7 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
     });
     connect(&session_, &session::Session::closed, this, [this](bool byHost) {
         if (done_) return;
-        if (interactive_ || !byHost || next_ >= steps_.size()) {
+        if (interactive_ || !byHost || stepsDone_) {
             finish(code_);
         } else {
             err_ << "orvanta-cli: the host closed the connection before the steps were done\n";
@@ -136,6 +136,7 @@ void OnlineRun::nextStep() {
     if (done_) return;
     if (next_ >= steps_.size()) {
         // After the last step the client disconnects and exits.
+        stepsDone_ = true;
         finish(kExitOk);
         return;
     }
@@ -170,6 +171,7 @@ void OnlineRun::runStep(const OnlineStep& step) {
             nextStep();
             return;
         case OnlineStep::Disconnect:
+            stepsDone_ = true;
             finish(kExitOk);
             return;
     }
@@ -221,13 +223,24 @@ void OnlineRun::startInteractive() {
     }
     stdin_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     connect(stdin_.get(), &QSocketNotifier::activated, this, [this] { readStdin(); });
+    // After standard input ends, the answer to what was typed last is still shown: the session
+    // ends once the host has been quiet for a moment (or closes by itself).
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(500);
+    connect(&quiet_, &QTimer::timeout, this, [this] { finish(kExitOk); });
+    connect(&session_, &session::Session::passthroughData, this, [this] {
+        if (draining_) quiet_.start();
+    });
 }
 
 void OnlineRun::readStdin() {
     uint8_t buf[4096];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {  // standard input ended: disconnect
-        finish(kExitOk);
+    if (n <= 0) {  // standard input ended: disconnect once the host is quiet
+        stdin_.reset();
+        draining_ = true;
+        quiet_.start();
+        QTimer::singleShot(10000, this, [this] { finish(kExitOk); });
         return;
     }
     session_.sendTyped(std::span(buf, static_cast<size_t>(n)));

@@ -63,6 +63,9 @@ private:
     QTimer stepTimer_;
     std::unique_ptr<QSocketNotifier> stdin_;
     bool rawTerminal_ = false;
+    bool stepsDone_ = false;
+    bool draining_ = false;      // standard input ended: waiting for the host to go quiet
+    QTimer quiet_;
     bool done_ = false;
     int code_ = 0;
 };

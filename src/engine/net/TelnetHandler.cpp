@@ -40,10 +40,12 @@ void TelnetHandler::sessionStarted() {
     ttypePending_ = false;
     reporting_ = false;
     skippingSubnegotiation_ = false;
+    nawsOffered_ = false;
 }
 
 void TelnetHandler::sendOpeningRequests() {
     send({kIAC, kWILL, kNaws});
+    nawsOffered_ = true;
     if (entry_.local_echo == 0) send({kIAC, kDO, kEcho});
     if (entry_.telnet_binary != 0) send({kIAC, kDO, kBinary});
 }
@@ -155,6 +157,12 @@ TelnetHandler::Result TelnetHandler::option(uint8_t x, uint8_t p) {
             else if (p == kSB) return Result::Continue;  // the subcommand follows
             break;
         case kNaws:
+            if (p == kDO && !nawsOffered_) {
+                // A host that asks before our offer (the opening requests wait for a firewall
+                // script) waits for WILL NAWS before it goes on.
+                send({kIAC, kWILL, kNaws});
+                nawsOffered_ = true;
+            }
             if (p == kDO || p == kWILL) {
                 reporting_ = true;
                 sendWindowSizeReport();

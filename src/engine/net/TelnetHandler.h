@@ -53,6 +53,7 @@ private:
     bool ttypePending_ = false;
     bool reporting_ = false;
     bool skippingSubnegotiation_ = false;
+    bool nawsOffered_ = false;  // WILL NAWS has been sent this session
     int columns_ = 80;
     int rows_ = 24;
 };

@@ -2,7 +2,7 @@
 // a sequence, and attribute sequences that change the current attribute, i.e. the attribute of
 // the characters written from then on; no cell already on the screen changes.
 
-#include <algorithm>
+#include <utility>
 
 #include "term/CursorAddress.h"
 #include "term/Emulations.h"

@@ -32,10 +32,8 @@ void cursorForwardWrapping(Terminal& t) {
             col -= s.columns();
             if (s.cursorRow < bottom) ++s.cursorRow;
         }
-    } else {
-        // A cursor past the screen width would write into cells nobody sees: stop at the edge.
-        col = std::min(col, s.columns() - 1);
     }
+    col = std::min(col, kLineCells - 1);
     s.cursorCol = col;
 }
 

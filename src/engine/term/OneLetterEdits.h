@@ -9,8 +9,8 @@ class Terminal;
 // Down one row, never below the bottom margin row (a cursor already below it stays).
 void cursorDownToMargin(Terminal& t);
 // Right one cell. With autowrap, a column past the last one continues at the start of the
-// following rows, never below the bottom margin row; without it the cursor stops at the last
-// column.
+// following rows, never below the bottom margin row. The column never passes 131, the last cell
+// of a line: without autowrap the cursor may move on past the screen width, as text does.
 void cursorForwardWrapping(Terminal& t);
 // Erase to end of line from the cursor.
 void eraseLineFromCursor(Terminal& t);

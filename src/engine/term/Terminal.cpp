@@ -183,8 +183,9 @@ void Terminal::dispatchByte(uint8_t b) {
         zmodem_->feed(b);
         return;
     }
-    // 4. Seven-bit data off the network and while a script runs.
-    if (!network_ || wait_->scriptActive()) b &= 0x7f;
+    // 4. Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
+    //    that a firewall which is itself a Telnet host still gets its negotiation answered.
+    if (!network_ || (wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
     // 5. CR abandons a sequence and is then handled as a control.
     if (b == 13) seq_.collecting = false;
     if (seq_.collecting) {

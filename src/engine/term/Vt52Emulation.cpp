@@ -1,8 +1,7 @@
 // VT52 (terminal type 3): one-letter escape commands, ESC Y row column addressing, the identify
 // answer ESC / Z and the printer controller through the printer hook.
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "term/CursorAddress.h"
 #include "term/Emulations.h"
@@ -92,10 +91,8 @@ private:
         case 'W':  // printer controller on
             if (t_.printer().transparentPrintEnabled()) t_.printer().beginPrinterController();
             break;
-        case 'X':
-            // Printer controller off. While the controller is on the dispatcher hands every byte
-            // to the printer hook, which recognises the end itself, so ESC X only ever arrives
-            // here with the controller off: nothing to do.
+        case 'X':  // printer controller off: what was captured is printed
+            if (t_.printer().controllerOn()) t_.printer().endPrinterController();
             break;
         case 'Z':  // identify
             t_.reply(std::string_view("\x1b/Z", 3));

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         NegotiationCase{"Status", {255, 253, 5, 255, 251, 5}, {255, 252, 5, 255, 254, 5}},
         NegotiationCase{"TimingMark", {255, 253, 6, 255, 251, 6}, {255, 252, 6, 255, 254, 6}},
         NegotiationCase{"DoTtype", {255, 253, 24}, {255, 251, 24}},
-        NegotiationCase{"DoNawsReports80x24", {255, 253, 31}, {255, 250, 31, 0, 80, 0, 24, 255, 240}},
+        NegotiationCase{"UnpromptedDoNawsIsAcceptedThenReported", {255, 253, 31},
+                        {255, 251, 31, 255, 250, 31, 0, 80, 0, 24, 255, 240}},
         NegotiationCase{"Ayt", {255, 246}, {255, 241}},
         NegotiationCase{"NopAndDataMarkSilent", {255, 241, 255, 242}, {}},
         NegotiationCase{"ExtendedOptionsList", {255, 253, 255, 255, 251, 255},
@@ -102,10 +103,12 @@ TEST(TelnetHandler, BinaryFollowsTheHost) {
 
 TEST(TelnetHandler, WindowSizeReportUsesCurrentSizeAndFollowsNaws) {
     Driver d;
+    d.entry.local_echo = 1;
     d.telnet.setTerminalSize(132, 50);
-    d.feed({255, 251, 31});
+    d.telnet.sendOpeningRequests();  // WILL NAWS
+    d.feed({255, 253, 31});          // the host's answer: only the report follows
     EXPECT_TRUE(d.telnet.reportingWindowSize());
-    EXPECT_EQ(d.out.all, (Bytes{255, 250, 31, 0, 132, 0, 50, 255, 240}));
+    EXPECT_EQ(d.out.all, (Bytes{255, 251, 31, 255, 250, 31, 0, 132, 0, 50, 255, 240}));
     d.feed({255, 254, 31});
     EXPECT_FALSE(d.telnet.reportingWindowSize());
 }

@@ -1,0 +1,20 @@
+#include "session/StartupEntry.h"
+
+#include "book/DefaultEntry.h"
+
+namespace orv::session {
+
+book::SessionEntry loadStartupDefaultEntry(const DataLocation& location, const Settings& settings,
+                                           int screenDpiY, QString* problem) {
+    book::StartupSettings startup;
+    startup.screenDpiY = screenDpiY;
+    startup.sessionDir = settings.readText("SESSION").toStdString();
+    startup.downloadDir = settings.readText("DOWNLOAD").toStdString();
+    const auto folder = location.folderPath();
+    book::SessionEntry entry = book::startupDefaults(folder, startup);
+    std::string why;
+    if (book::LoadDefaultEntry(folder, entry, &why) != 0 && problem) *problem = QString::fromStdString(why);
+    return entry;
+}
+
+}  // namespace orv::session
