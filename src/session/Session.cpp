@@ -110,8 +110,13 @@ void Session::pump() {
     if (!online_) return;
     for (int i = 0; i < kChunksPerWakeUp && online_; ++i) {
         chunk_.clear();
+        urgentBefore_.clear();
         bool endsAtMark = false;
-        const int n = channel_.readChunk(chunk_, endsAtMark);
+        const int n = channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
+        if (!urgentBefore_.empty()) {
+            deliver(batch_);  // what came before the mark is shown first
+            for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
+        }
         if (n == Channel::kLost) {
             deliver(batch_);  // what arrived before the close is still shown
             end(true);
@@ -122,6 +127,9 @@ void Session::pump() {
             std::optional<std::size_t> beforeMark;
             if (endsAtMark) beforeMark = chunk_.size();
             chunk_.resize(rlogin_.takeData(std::span(chunk_), beforeMark));
+            // The urgent byte belongs right after this chunk; the exception notification does
+            // not always come, so it is collected here too.
+            if (endsAtMark) urgent();
         }
         const bool expandCr = entry_.cr_to_crlf_inbound != 0;
         for (uint8_t b : chunk_) {
@@ -131,6 +139,7 @@ void Session::pump() {
         }
         deliver(batch_);
     }
+    if (rloginSession_ && online_) urgent();
     if (script_ && !script_->finished()) {
         script_->tick(nowMs());
         scheduleScript();

@@ -151,7 +151,7 @@ private:
     bool online_ = false;
     bool rloginSession_ = false;
     bool protocolAfterScript_ = false;
-    std::vector<uint8_t> chunk_, batch_;
+    std::vector<uint8_t> chunk_, batch_, urgentBefore_;
 };
 
 }  // namespace orv::session
