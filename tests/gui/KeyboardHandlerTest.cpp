@@ -1,16 +1,22 @@
 // Key events through the handler and the session to the bytes a loopback host receives.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "gui/KeyMapInstall.h"
+#include "gui/KeyDefinitionDialog.h"
 #include "gui/KeyboardHandler.h"
+#include "gui/KeymapEditor.h"
 #include "session/Session.h"
 
 namespace {
@@ -168,6 +174,26 @@ TEST_F(Keyboard, HeldKeyRepeatsUnderAutoRepeatAndActsOnReleaseWithout) {
     EXPECT_EQ(keys({release}), "\x1b[A") << "once, when released";
     // Characters are not mapped keys: they are typed when pressed.
     EXPECT_EQ(keys({{Qt::Key_A, Qt::NoModifier, "a", Key::Press}}), "a");
+}
+
+TEST_F(Keyboard, AKeyDefinedInTheKeymapEditorSendsItsNewString) {
+    {
+        orv::gui::KeymapEditor editor(session->keyMap(), data, entry.terminal_type);
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<orv::gui::KeyDefinitionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->definitionField()->setText("^[[1;5A");
+            d->accept();
+        });
+        editor.keyButton(38)->click();
+        EXPECT_EQ(keys({{Qt::Key_Up}}), "\x1b[1;5A") << "the live map is edited in place";
+        editor.accept();
+    }
+    session->keyMap().clear();
+    session->reloadKeyMap();
+    EXPECT_EQ(keys({{Qt::Key_Up}}), "\x1b[1;5A") << "and written to telnet.kbd";
+    session->terminal().modes().cursorKeysApplication = true;
+    EXPECT_EQ(keys({{Qt::Key_Up}}), "\x1bO1;5A");
 }
 
 TEST(KeyboardHandler, VirtualKeysOfQtKeys) {
