@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -42,7 +43,7 @@ constexpr OnScreenKey kRow2[] = {
     {"+", 107}};
 constexpr OnScreenKey kRow3[] = {
     {"Caps", 20, 7}, {"A", 65}, {"S", 83}, {"D", 68}, {"F", 70}, {"G", 71}, {"H", 72},
-    {"J", 74}, {"K", 75}, {"L", 76}, {";", 186}, {"'", 222}, {"Enter", 13, 9}, {"", 0, 14},
+    {"J", 74}, {"K", 75}, {"L", 76}, {";", 186}, {"'", 222}, {"Enter", 13, 9}, {"", 0, 16},
     {"4", 100}, {"5", 101}, {"6", 102}};
 constexpr OnScreenKey kRow4[] = {
     {"Shift", 16, 9}, {"Z", 90}, {"X", 88}, {"C", 67}, {"V", 86}, {"B", 66}, {"N", 78},
@@ -63,15 +64,17 @@ KeymapEditor::KeymapEditor(keyboard::KeyMap& liveMap, std::filesystem::path data
     map_ = keyboard::kbdfile::openForEditing(folder_, type_);
 
     auto* layout = new QVBoxLayout(this);
-    auto* keyboardLayout = new QVBoxLayout;
-    keyboardLayout->setSpacing(2);
-    addKeyRow(keyboardLayout, kRow0, std::size(kRow0));
-    keyboardLayout->addSpacing(6);
-    addKeyRow(keyboardLayout, kRow1, std::size(kRow1));
-    addKeyRow(keyboardLayout, kRow2, std::size(kRow2));
-    addKeyRow(keyboardLayout, kRow3, std::size(kRow3));
-    addKeyRow(keyboardLayout, kRow4, std::size(kRow4));
-    addKeyRow(keyboardLayout, kRow5, std::size(kRow5));
+    // The keys sit on a grid of quarter key widths, so that the blocks line up across rows.
+    auto* keyboardLayout = new QGridLayout;
+    keyboardLayout->setHorizontalSpacing(0);
+    keyboardLayout->setVerticalSpacing(2);
+    addKeyRow(keyboardLayout, 0, kRow0, std::size(kRow0));
+    keyboardLayout->setRowMinimumHeight(1, 6);
+    addKeyRow(keyboardLayout, 2, kRow1, std::size(kRow1));
+    addKeyRow(keyboardLayout, 3, kRow2, std::size(kRow2));
+    addKeyRow(keyboardLayout, 4, kRow3, std::size(kRow3));
+    addKeyRow(keyboardLayout, 5, kRow4, std::size(kRow4));
+    addKeyRow(keyboardLayout, 6, kRow5, std::size(kRow5));
     layout->addLayout(keyboardLayout);
 
     auto* modes = new QHBoxLayout;
@@ -97,25 +100,22 @@ KeymapEditor::KeymapEditor(keyboard::KeyMap& liveMap, std::filesystem::path data
     layout->addWidget(buttons);
 }
 
-void KeymapEditor::addKeyRow(QBoxLayout* into, const OnScreenKey* keys, int count) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(2);
+void KeymapEditor::addKeyRow(QGridLayout* grid, int row, const OnScreenKey* keys, int count) {
+    int column = 0;
     for (int i = 0; i < count; ++i) {
         const OnScreenKey& k = keys[i];
-        if (k.vk == 0) {
-            row->addSpacing(k.width * kUnit);
-            continue;
+        if (k.vk != 0) {
+            auto* b = new QPushButton(k.label, this);
+            b->setProperty(kVirtualKey, k.vk);
+            b->setAutoDefault(false);
+            b->setFixedWidth(k.width * kUnit - 2);
+            const int vk = k.vk;
+            connect(b, &QPushButton::clicked, this, [this, vk] { keyClicked(vk); });
+            grid->addWidget(b, row, column, 1, k.width, Qt::AlignLeft);
         }
-        auto* b = new QPushButton(k.label, this);
-        b->setProperty(kVirtualKey, k.vk);
-        b->setAutoDefault(false);
-        b->setFixedWidth(k.width * kUnit);
-        const int vk = k.vk;
-        connect(b, &QPushButton::clicked, this, [this, vk] { keyClicked(vk); });
-        row->addWidget(b);
+        column += k.width;
     }
-    row->addStretch();
-    into->addLayout(row);
+    for (int c = 0; c < column; ++c) grid->setColumnMinimumWidth(c, kUnit);
 }
 
 QAbstractButton* KeymapEditor::keyButton(int virtualKey) const {

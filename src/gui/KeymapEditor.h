@@ -10,7 +10,7 @@
 #include "keyboard/KeyMap.h"
 
 class QAbstractButton;
-class QBoxLayout;
+class QGridLayout;
 
 namespace orv::gui {
 
@@ -33,7 +33,7 @@ public slots:
 
 private:
     void keyClicked(int virtualKey);
-    void addKeyRow(QBoxLayout* into, const struct OnScreenKey* keys, int count);
+    void addKeyRow(QGridLayout* grid, int row, const struct OnScreenKey* keys, int count);
 
     keyboard::KeyMap& map_;
     std::filesystem::path folder_;
