@@ -54,6 +54,10 @@ void Session::start() {
     cm_.start(entry_, config_.firewallAddress, config_.firewallPort);
 }
 
+void Session::reloadKeyMap() {
+    keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
+}
+
 void Session::cancelConnect() { cm_.cancel(); }
 
 void Session::disconnect() {
@@ -70,7 +74,7 @@ void Session::onEstablished(int fd) {
     rlogin_.reset();
     terminal_->sessionStarted();
     rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
-    keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
+    reloadKeyMap();
     onlineSince_.start();
     connectedText_ = QString("%1 is connected").arg(cm_.hostName());
     emit established(connectedText_);
