@@ -74,9 +74,43 @@ int Channel::read(uint8_t* dst, int max) {
     return delivered;
 }
 
-int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark) {
+int Channel::readTransfer(uint8_t* dst, int max) {
+    int delivered = 0;
+    while (delivered < max) {
+        uint8_t b;
+        const int n = read(&b, 1);
+        if (n == kLost) return kLost;
+        if (n == 0) break;
+        if (!rlogin_ && b == 255 && previousDelivered_ == 255) {
+            previousDelivered_ = 0;  // the escaped half of IAC IAC
+            continue;
+        }
+        dst[delivered++] = b;
+        previousDelivered_ = b;
+    }
+    return delivered;
+}
+
+int Channel::queryInput() {
+    if (fd_ < 0) return 0;
+    if (pos_ < fill_) return static_cast<int>(fill_ - pos_);
+    uint8_t probe;
+    const int n = read(&probe, 1);
+    if (n <= 0) return n;
+    --pos_;  // put it back
+    return static_cast<int>(fill_ - pos_);
+}
+
+int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore) {
     endsAtMark = false;
     if (fd_ < 0) return 0;
+    if (pos_ == fill_ && rlogin_ && urgentBefore) {
+        int mark = 0;
+        if (::ioctl(fd_, SIOCATMARK, &mark) == 0 && mark != 0) {
+            const auto urgent = readUrgent();
+            urgentBefore->insert(urgentBefore->end(), urgent.begin(), urgent.end());
+        }
+    }
     if (pos_ == fill_) {
         uint8_t probe;
         int n = read(&probe, 1);  // one recv into the buffer

@@ -33,14 +33,29 @@ public:
     int read(uint8_t* dst, int max);
     // The rest of the receive buffer, or the result of one recv when it is empty: the number of
     // bytes appended to out (0 = nothing available now), or kLost. endsAtMark tells whether the
-    // chunk ends right before the urgent mark (Rlogin).
-    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark);
+    // chunk ends right before the urgent mark (Rlogin). On Rlogin sessions an urgent byte that
+    // is due before this chunk's data is appended to urgentBefore: a read that starts at the mark
+    // would otherwise step over the urgent byte, and the system then forgets it.
+    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore = nullptr);
     // Bytes waiting in the receive buffer (without reading the socket).
     int buffered() const { return static_cast<int>(fill_ - pos_); }
     // Discards the unread bytes.
     void purgeInput() { pos_ = fill_ = 0; }
     // True when the next byte read is the first after the urgent mark.
     bool atUrgentMark() const { return atMark_ && pos_ == fill_; }
+    // The read of a file transfer: like read(), except that on a Telnet session the second byte
+    // of a 255 255 pair is skipped (the pair stands for one data byte 255).
+    int readTransfer(uint8_t* dst, int max);
+    // Bytes that can be read now without waiting (reads the socket when the buffer is empty):
+    // the count, or kLost.
+    int queryInput();
+    // Line control kept for the transfer protocols; on a network channel they have fixed results.
+    int setLineMode(bool /*eightBit*/) { return 0; }
+    int setEventMask(int /*mask*/) { return 0; }
+    int modemStatus() const { return 0; }
+    int checkCarrier() { queryInput(); return 0; }  // the carrier is always present
+    // A transfer starts: the pair rule begins afresh.
+    void resetPairState() { previousDelivered_ = 0; }
     // Rlogin: the urgent bytes available now (usually one).
     std::vector<uint8_t> readUrgent();
 
@@ -68,6 +83,7 @@ private:
     std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0, fill_ = 0;
     bool atMark_ = false;
+    uint8_t previousDelivered_ = 0;
     std::vector<uint8_t> queue_;
     std::size_t queueHead_ = 0;
     std::unique_ptr<QSocketNotifier> readN_, writeN_, exceptN_;
