@@ -14,6 +14,7 @@
 #include "book/EntryFiles.h"
 #include "gui/CommandIds.h"
 #include "gui/InternetConnectDialog.h"
+#include "gui/KeyMapInstall.h"
 #include "gui/KeyboardHandler.h"
 #include "gui/MainMenu.h"
 #include "gui/MainStatusBar.h"
@@ -53,6 +54,11 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
     working_ = session::loadStartupDefaultEntry(location_, *settings_, screenDpiY(), &problem);
     if (!problem.isEmpty())
         showMessage(nullptr, {.text = problem, .caption = "Warning", .icon = QMessageBox::Warning});
+    // The shipped key maps, at first start (or over a damaged file).
+    if (!installKeyMapFile(location_.folderPath()))
+        showMessage(nullptr, {.text = QString("Cannot write the key map file telnet.kbd in %1").arg(location_.dataFolder),
+                              .caption = "Warning",
+                              .icon = QMessageBox::Warning});
     transPrint_ = settings_->readNumber("TransPrint") != 0;
     readViewOptions();
 

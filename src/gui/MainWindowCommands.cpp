@@ -8,6 +8,8 @@
 
 #include "gui/AboutDialog.h"
 #include "gui/CommandIds.h"
+#include "gui/Help.h"
+#include "gui/KeymapEditor.h"
 #include "gui/MainMenu.h"
 #include "gui/MainStatusBar.h"
 #include "gui/MainToolBar.h"
@@ -73,6 +75,15 @@ void MainWindow::command(int id) {
         case cmd::Shell:
             openShell();
             break;
+        case cmd::Keyboard: {
+            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type, this);
+            editor.exec();
+            view_->setFocus();
+            break;
+        }
+        case cmd::HelpContents:
+            if (!Help::openContents()) status_->setHelp("The help pages could not be opened");
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
@@ -81,7 +92,6 @@ void MainWindow::command(int id) {
         case cmd::TerminalPrefs:
         case cmd::Fonts:
         case cmd::Protocol:
-        case cmd::Keyboard:
         case cmd::Color:
         case cmd::DefaultDir:
         case cmd::Receive:
@@ -89,7 +99,6 @@ void MainWindow::command(int id) {
         case cmd::DosToUnix:
         case cmd::UnixToDos:
         case cmd::CaptureSession:
-        case cmd::HelpContents:
             // The check marks stay as they were until their features exist.
             if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
             if (id == cmd::CaptureSession) menu_->action(id)->setChecked(false);

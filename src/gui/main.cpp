@@ -1,6 +1,7 @@
 // The window program: command line, splash, data folder, then the main window.
 
 #include <QApplication>
+#include <QIcon>
 
 #include "gui/MainWindow.h"
 #include "gui/MessageBox.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quorix");
     QApplication::setApplicationName("Orvanta");
+    QApplication::setDesktopFileName("orvanta");
+    QApplication::setWindowIcon(QIcon(":/orvanta/orvanta.png"));
     using namespace orv::gui;
 
     const StartupOptions options = StartupOptions::parse(QApplication::arguments().mid(1));

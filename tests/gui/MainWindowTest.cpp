@@ -16,6 +16,7 @@
 #include "book/SessionEntry.h"
 #include "gui/CommandIds.h"
 #include "gui/InternetConnectDialog.h"
+#include "gui/KeymapEditor.h"
 #include "gui/MainMenu.h"
 #include "gui/MainStatusBar.h"
 #include "gui/MainToolBar.h"
@@ -346,4 +347,20 @@ TEST_F(GuiTest, ScriptMessagesGoThroughTheMessageFunction) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000)) << "a failed script disconnects";
     EXPECT_EQ(w.scriptDialog(), nullptr);
     EXPECT_TRUE(w.inputEnabled());
+}
+
+TEST_F(GuiTest, FirstStartInstallsTheKeyMapsAndKeyboardOpensTheKeymapEditor) {
+    setSetting("Bookbox", "0");
+    ASSERT_FALSE(QFile::exists(dir_.filePath("telnet.kbd")));
+    MainWindow& w = start();
+    EXPECT_TRUE(QFile::exists(dir_.filePath("telnet.kbd")));
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<KeymapEditor*>(QApplication::activeModalWidget());
+        opened = editor != nullptr;
+        if (editor) editor->reject();
+    });
+    w.command(cmd::Keyboard);
+    EXPECT_TRUE(opened);
 }
