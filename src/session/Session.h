@@ -132,6 +132,7 @@ private:
     void startProtocol();
     void pump();
     void deliver(std::vector<uint8_t>& batch);
+    void feedTerminal(std::span<const uint8_t> bytes);
     void urgent();
     void end(bool byHost);
     void scheduleScript();
