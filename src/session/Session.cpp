@@ -65,6 +65,11 @@ void Session::disconnect() {
     end(false);
 }
 
+void Session::dropConnection() {
+    channel_.purgeInput();
+    end(true);
+}
+
 void Session::onEstablished(int fd) {
     rloginSession_ = entry_.login_protocol == 1;
     channel_.attach(fd, rloginSession_);
