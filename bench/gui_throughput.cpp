@@ -61,7 +61,8 @@ bool finished(const term::ScreenModel& m) {
 
 bool promptShown(const term::ScreenModel& m) { return rowText(m, m.cursorRow).rfind("$ ", 0) == 0; }
 
-void writeBigFile(const std::string& path, std::size_t bytes) {
+// Returns the last line written.
+std::string writeBigFile(const std::string& path, std::size_t bytes) {
     std::ofstream out(path, std::ios::binary);
     std::string line;
     for (std::size_t n = 0, i = 0; n < bytes; ++i) {
@@ -69,6 +70,8 @@ void writeBigFile(const std::string& path, std::size_t bytes) {
         out << line;
         n += line.size();
     }
+    line.pop_back();
+    return line;
 }
 
 // Child mode: the real main window, timed from before the process was started to its first paint.
@@ -156,6 +159,9 @@ double guiSeconds(int port) {
             s.sendTyped(std::span(reinterpret_cast<const uint8_t*>(kCommand), std::strlen(kCommand)));
         } else if (typed && finished(m)) {
             seconds = double(clock.nsecsElapsed()) / 1e9;
+            for (int row = 1; row < m.rows(); ++row)
+                if (rowText(m, row) == "DONE")
+                    std::printf("  the window's line before DONE: %s\n", rowText(m, row - 1).c_str());
             loop.quit();
         }
     });
@@ -165,7 +171,8 @@ double guiSeconds(int port) {
     clock.start();  // like the CLI's figure: connecting, the prompt, then the command
     s.start();
     loop.exec();
-    std::printf("  window paints during the run: %d\n", view.paintCount());
+    std::printf("  window paints during the run: %d (%.0f per second)\n", view.paintCount(),
+                seconds > 0 ? view.paintCount() / seconds : 0.0);
     s.disconnect();
     return seconds;
 }
@@ -175,10 +182,10 @@ double cliSeconds(int port) {
     QProcess p;
     QElapsedTimer clock;
     clock.start();
+    p.setStandardOutputFile(QProcess::nullDevice());
     p.start(ORVANTA_CLI_PATH, {"127.0.0.1", QString::number(port), "--home", home.path(), "--expect", "$ ",
                                "--type", "cat big.txt; echo DO\"\"NE^M", "--timeout", "300", "--expect", "DONE"});
     p.closeWriteChannel();
-    p.setStandardOutputFile(QProcess::nullDevice());
     if (!p.waitForFinished(310'000) || p.exitCode() != 0)
         return -1;
     return double(clock.nsecsElapsed()) / 1e9;
@@ -208,9 +215,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "telnetd: %s\n", peer.error().c_str());
         return 1;
     }
-    writeBigFile(peer.workDir() + "/big.txt", static_cast<std::size_t>(megabytes * 1024 * 1024));
-
+    const std::string last = writeBigFile(peer.workDir() + "/big.txt", static_cast<std::size_t>(megabytes * 1024 * 1024));
     std::printf("cat of a %.0f MB text file until the prompt is back:\n", megabytes);
+    std::printf("  the file's last line: %s\n", last.c_str());
     const double cli = cliSeconds(peer.port());
     std::printf("  orvanta-cli: %.2f s (includes connecting)\n", cli);
     const double gui = guiSeconds(peer.port());
