@@ -247,6 +247,7 @@ bool TerminalView::event(QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             keyPressEvent(key);
+            key->accept();  // never a focus move, even when no key map uses it
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -335,4 +336,53 @@ TEST(ClipboardTransmitter, PacedTextGoesOutInStepsWithoutBlocking) {
     EXPECT_FALSE(t.active());
     QApplication::processEvents();
     EXPECT_EQ(sent, "x\n");
+}
+
+TEST(TerminalPainter, BlockCaretAtTheCursorCellUnlessScrolledOffToTheLeft) {
+    term::ScreenModel model(24, 24, 132);
+    book::SessionEntry e;  // built-in pair: light grey on black
+    gui::TerminalPainter painter;
+    painter.setScheme(gui::ColorScheme::forEntry(e));
+    const int w = painter.cellWidth(), h = painter.cellHeight();
+    QImage img(80 * w, 24 * h, QImage::Format_RGB32);
+    auto render = [&](std::optional<gui::CaretCell> caret, bool solid) {
+        img.fill(Qt::red);
+        QPainter p(&img);
+        painter.paint(p, img.rect(), model, 80, caret, solid);
+    };
+    const QColor white(255, 255, 255), black(0, 0, 0);
+
+    render(gui::CaretCell{3, 5}, true);
+    EXPECT_EQ(QColor(img.pixel(5 * w + w / 2, 3 * h + h / 2)), white) << "solid block inverts the cell";
+    EXPECT_EQ(QColor(img.pixel(6 * w + w / 2, 3 * h + h / 2)), black);
+    render(gui::CaretCell{3, 5}, false);
+    EXPECT_EQ(QColor(img.pixel(5 * w, 3 * h)), white) << "without focus: an outline";
+    EXPECT_EQ(QColor(img.pixel(5 * w + w / 2, 3 * h + h / 2)), black);
+
+    model.scrollHorizontally(term::HorizontalScroll::Thumb, 80, 10);
+    render(gui::CaretCell{3, 5}, true);  // column 5 is left of the offset: no caret anywhere
+    for (int x = 0; x < img.width(); x += w)
+        ASSERT_EQ(QColor(img.pixel(x + w / 2, 3 * h + h / 2)), black) << x / w;
+    render(gui::CaretCell{3, 12}, true);  // absolute column 12 shows in visible column 2
+    EXPECT_EQ(QColor(img.pixel(2 * w + w / 2, 3 * h + h / 2)), white);
+}
+
+TEST(TerminalView, TabStaysWithTheTerminal) {
+    ViewFixture f;
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    QWidget* top = new QWidget;
+    top->setAttribute(Qt::WA_DeleteOnClose);
+    f.view->setParent(top);
+    other.setParent(top);
+    top->show();
+    top->activateWindow();
+    f.view->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.view->hasFocus());
+    QTest::keyClick(f.view.get(), Qt::Key_Tab);
+    EXPECT_TRUE(f.view->hasFocus()) << "Tab is a key for the host, not a focus move";
+    f.view->setParent(nullptr);
+    other.setParent(nullptr);
+    delete top;
 }
