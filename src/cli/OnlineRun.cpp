@@ -84,6 +84,9 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
             }
         }
     });
+    connect(&session_, &session::Session::received, this, [this] {
+        if (expecting_ && cursorRowMatches()) expectMatched();
+    });
     connect(&session_, &session::Session::passthroughData, this, [](const QByteArray& data) {
         std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
         std::fflush(stdout);
@@ -186,7 +189,16 @@ bool OnlineRun::cursorRowMatches() const {
 }
 
 void OnlineRun::lineWritten(std::string_view text) {
-    if (!expecting_ || upperCased(text).find(expectUpper_) == std::string::npos) return;
+    // After each character only a match that ends with it can be new: compare that suffix (the
+    // whole row is checked again after every batch, see received()).
+    if (!expecting_ || text.size() < expectUpper_.size()) return;
+    const std::string_view tail = text.substr(text.size() - expectUpper_.size());
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(expectUpper_[i])) return;
+    expectMatched();
+}
+
+void OnlineRun::expectMatched() {
     expecting_ = false;
     stepTimer_.stop();
     session_.terminal().setWaitHook(nullptr);

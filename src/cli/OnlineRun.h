@@ -44,6 +44,7 @@ private:
     void nextStep();
     void runStep(const OnlineStep& step);
     bool cursorRowMatches() const;
+    void expectMatched();
     void stepFailed(const std::string& reason);
     void finish(int code);
     void startInteractive();

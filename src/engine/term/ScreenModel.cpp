@@ -37,6 +37,7 @@ ScreenModel::ScreenModel(int ringSize, int rows, int columns)
 
 void ScreenModel::setColumns(int columns) {
     columns_ = normalColumns(columns);
+    hOffset_ = std::min(hOffset_, columns_ - 1);
     damage_.markAll();
 }
 
@@ -138,13 +139,16 @@ void ScreenModel::setAttrUnderCursor(uint8_t attr) {
 
 // --- editing primitives --------------------------------------------------------------------------
 
+// The oldest line goes only when the new line takes its slot: the slots a lowered height left
+// between the last and the oldest line are used up first.
 void ScreenModel::advanceLast() {
+    const bool overwritesOldest = (last_ + 1) % ring_ == oldest_;
     ++last_;
     if (last_ >= ring_) {
         last_ = 0;
         wrapped_ = true;
     }
-    if (wrapped_) oldest_ = (last_ + 1) % ring_;
+    if (overwritesOldest) oldest_ = (oldest_ + 1) % ring_;
 }
 
 void ScreenModel::newBottomLine() {

@@ -171,7 +171,10 @@ void Terminal::dispatchByte(uint8_t b) {
     printer_->resetTerminator();
     // 2. Telnet command in progress.
     if (telnet_->commandInProgress()) {
-        if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) printableByte(kIac);
+        if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) {
+            if (capture_->captureOn()) capture_->captureByte(kIac);  // an escaped data byte
+            printableByte(kIac);
+        }
         return;
     }
     // 3. ZMODEM detector collecting a header.

@@ -1,0 +1,94 @@
+// libFuzzer target for the terminal: the first byte picks the emulation and the session options,
+// the rest is a series of chunks, each a header byte followed by host data (or, for a few header
+// values, a user action such as a height change). The model's invariants are checked after
+// every chunk; a violation aborts.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "net/HostOutput.h"
+#include "term/Terminal.h"
+
+using namespace orv;
+
+namespace {
+
+void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "terminal invariant violated: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkInvariants(const term::Terminal& t) {
+    const term::ScreenModel& s = t.screen();
+    const int ring = s.ringSize();
+    require(s.rows() >= 24 && s.rows() <= 99, "rows in 24..99");
+    require(s.columns() == 80 || s.columns() == 132, "columns 80 or 132");
+    require(ring >= s.rows() && ring <= term::kMaxRing, "ring size rows..3000");
+    for (int index : {s.viewTop(), s.viewBottom(), s.liveTop(), s.liveBottom(), s.last(), s.oldest()})
+        require(index >= 0 && index < ring, "ring index in range");
+    require(s.liveBottom() == s.last(), "live bottom is the last line");
+    require((s.liveTop() + s.rows() - 1) % ring == s.liveBottom(), "live screen spans rows");
+    require(s.heldLines() >= s.rows() && s.heldLines() <= ring, "held lines rows..ring");
+    for (int slot = 0; slot < ring; ++slot) {
+        const term::ScreenLine& l = s.line(slot);
+        require(l.length >= 0 && l.length <= term::kLineCells, "line length 0..132");
+        require(l.seconds >= 0, "second count not negative");
+    }
+    require(s.cursorRow >= 0 && s.cursorRow < s.rows(), "cursor row on the screen");
+    require(s.cursorCol >= 0 && s.cursorCol <= term::kLineCells, "cursor column 0..132");
+    require(s.marginTop >= 1 && s.marginTop <= s.marginBottom && s.marginBottom <= s.rows(), "margins sane");
+    require(s.livePosition() >= 0 && s.livePosition() <= ring - s.rows(), "live position in range");
+    require(s.shownPosition() >= 0 && s.shownPosition() <= s.livePosition(), "shown position in range");
+    require(s.hOffset() >= 0 && s.hOffset() < s.columns(), "horizontal offset in range");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    book::SessionEntry entry;
+    const uint8_t pick = data[0];
+    const uint8_t opts = data[1];
+    entry.terminal_type = static_cast<int16_t>(pick % 10 + 1);
+    entry.wide_columns = (opts & 1) ? 1 : 0;
+    entry.autowrap = (opts & 2) ? 0 : 1;
+    entry.login_protocol = (opts & 4) ? 1 : 0;
+    entry.display_controls = (opts & 8) ? 1 : 0;
+    entry.strip_high_bit = (opts & 16) ? 1 : 0;
+    entry.scroll_lock = (opts & 32) ? 1 : 0;
+    entry.term_height = static_cast<int16_t>((opts & 64) ? 24 + pick % 8 : 24);
+    const int ring = (opts & 128) ? 24 : 100;
+
+    net::NullHostOutput out;
+    term::Terminal t(entry, out, ring);
+    checkInvariants(t);
+
+    size_t at = 2;
+    while (at < size) {
+        const uint8_t h = data[at++];
+        const uint8_t arg = at < size ? data[at] : 0;
+        switch (h) {
+        case 0: t.setTerminalHeight(24 + arg % 80); ++at; break;
+        case 1: t.setColumns((arg & 1) ? 132 : 80); ++at; break;
+        case 2: t.resetTerm(); break;
+        case 3: t.sessionStarted(); break;
+        case 4: t.screen().scrollView(static_cast<term::ViewScroll>(arg % 5), arg); ++at; break;
+        case 5: t.screen().scrollHorizontally(static_cast<term::HorizontalScroll>(arg % 5), 40 + arg % 60, arg); ++at; break;
+        case 6: t.screen().clearBuffer(); break;
+        case 7: entry.terminal_type = static_cast<int16_t>(arg % 10 + 1); ++at; break;
+        case 8: entry.display_controls = !entry.display_controls; break;
+        default: {
+            const size_t n = std::min<size_t>(size - at, h);
+            t.feed(std::span(data + at, n));
+            at += n;
+            break;
+        }
+        }
+        checkInvariants(t);
+    }
+    return 0;
+}
