@@ -63,7 +63,7 @@ TerminalView::TerminalView(session::Session& session, QWidget* parent)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TerminalView::onVerticalScroll);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TerminalView::onHorizontalScroll);
 
-    applyEntryLook();
+    loadLook();
 }
 
 TerminalView::~TerminalView() {
@@ -81,6 +81,11 @@ void TerminalView::applyEntryLook() {
     book::SessionEntry& entry = session_.terminal().entry();
     if (entry.terminal_type == 2 || entry.terminal_type == 9)
         forceAnsiColors(entry);
+    loadLook();
+}
+
+void TerminalView::loadLook() {
+    const book::SessionEntry& entry = session_.terminal().entry();
     painter_.setScheme(ColorScheme::forEntry(entry));
     painter_.setCodePage(codePageOf(entry.font));
     painter_.setFont(fontFromLogFont(entry.font));

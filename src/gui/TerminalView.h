@@ -35,7 +35,8 @@ public:
 
     // Cell size of the current font, in pixels.
     QSize cellSize() const;
-    // Font and colours from the working entry (after connect, preferences, font or colour dialogs).
+    // Font and colours from the working entry (after connect, preferences, font or colour dialogs);
+    // the colour emulations (types 2 and 9) first get palette black and light grey as their pair.
     void applyEntryLook();
     // The size this widget needs to show the terminal's rows and columns (plus the margins the
     // fit rules give), for fitting the main window; and, with resize_mode 2 ("Font"), picking the
@@ -84,6 +85,7 @@ protected:
     KeyboardHandler* keys_ = nullptr;
 
 private:
+    void loadLook();  // font and colours as the entry has them, the entry untouched
     void scheduleRepaint();
     void updateScrollBars();
     void onVerticalScroll(int value);

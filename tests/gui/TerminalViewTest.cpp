@@ -105,6 +105,7 @@ TEST(ColorScheme, MonochromeMappingWithReverseVideoAndBrightening) {
 
 TEST(TerminalView, DrawsColourCellsThroughThePalette) {
     ViewFixture f(2);
+    f.view->applyEntryLook();  // as after connecting
     EXPECT_EQ(f.entry.default_colors, 0) << "colour types use palette black and light grey";
     EXPECT_EQ(f.entry.text_color, 0xBFBFBFu);
     f.feed("\x1b[31;44mX\x1b[0m \x1b[42m \x1b[0m");
