@@ -192,7 +192,12 @@ QRect TerminalView::caretRect() const {
 void TerminalView::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     QPainter p(viewport());
-    painter_.paint(p, event->rect(), session_.terminal().screen(), visibleColumns(), caretCell(), hasFocus());
+    const term::ScreenModel& m = session_.terminal().screen();
+    painter_.paint(p, event->rect(), m, visibleColumns(), caretCell(), hasFocus());
+    // The model can change outside a receive (terminal height, columns): bring the bars along.
+    if (verticalScrollBar()->maximum() != m.livePosition() || verticalScrollBar()->value() != m.shownPosition() ||
+        horizontalScrollBar()->maximum() != std::max(0, m.columns() - visibleColumns()))
+        scheduleRepaint();
 }
 
 void TerminalView::resizeEvent(QResizeEvent* event) {

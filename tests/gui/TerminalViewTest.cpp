@@ -387,3 +387,12 @@ TEST(TerminalView, TabStaysWithTheTerminal) {
     other.setParent(nullptr);
     delete top;
 }
+
+TEST(TerminalView, ScrollBarsFollowAModelChangeMadeOutsideAReceive) {
+    ViewFixture f;
+    QScrollBar* bar = f.view->horizontalScrollBar();
+    ASSERT_EQ(bar->maximum(), 0);
+    f.session->terminal().setColumns(132);  // e.g. the preferences switched to 132 columns
+    f.view->viewport()->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 132 - f.view->visibleColumns(); }));
+}
