@@ -396,3 +396,26 @@ TEST(TerminalView, ScrollBarsFollowAModelChangeMadeOutsideAReceive) {
     f.view->viewport()->update();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 132 - f.view->visibleColumns(); }));
 }
+
+TEST(TerminalView, CopiedBytesAboveAsciiFollowTheFontsCharacterSet) {
+    struct Case {
+        const char* face;
+        uint8_t charset;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Terminal", 1, QString::fromUtf16(u"\u2500\u00C7")},  // the face "Terminal" shows CP437
+        {"Courier", 255, QString::fromUtf16(u"\u2500\u00C7")},   // so does the OEM character set
+        {"Courier", 0, QString::fromUtf16(u"\u00C4\u20AC")},     // otherwise Windows-1252
+    };
+    for (const Case& c : cases) {
+        ViewFixture f;
+        book::setText(f.entry.font.face, c.face);
+        f.entry.font.charset = c.charset;
+        f.view->applyEntryLook();
+        f.feed("\xC4\x80");
+        f.view->selectAll();
+        f.view->copySelection();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(c.text + "\r\n")) << c.face << int(c.charset);
+    }
+}
