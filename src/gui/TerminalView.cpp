@@ -171,14 +171,13 @@ void TerminalView::flushRepaint() {
 }
 
 std::optional<CaretCell> TerminalView::caretCell() const {
-    if (findCaret_)
-        return findCaret_;
     const term::ScreenModel& m = session_.terminal().screen();
+    const int slot = findCaret_ ? findCaret_->slot : m.slotOfRow(m.cursorRow);
     const int ring = m.ringSize();
-    const int row = ((m.slotOfRow(m.cursorRow) - m.viewTop()) % ring + ring) % ring;
+    const int row = ((slot - m.viewTop()) % ring + ring) % ring;
     if (row >= m.rows())
         return std::nullopt;
-    return CaretCell{row, m.cursorCol};
+    return CaretCell{row, findCaret_ ? findCaret_->column : m.cursorCol};
 }
 
 QRect TerminalView::caretRect() const {
@@ -407,7 +406,7 @@ void TerminalView::onFind(const QString& text, bool fromStart) {
     if (r.status != term::FindStatus::Found)
         return;
     term::revealHit(m, r.hit);
-    findCaret_ = CaretCell{r.hit.viewRow, r.hit.column};
+    findCaret_ = FindCaret{r.hit.slot, r.hit.column};
     flushRepaint();
 }
 

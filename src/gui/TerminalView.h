@@ -101,7 +101,11 @@ private:
     ClipboardTransmitter* transmitter_ = nullptr;
     QPointer<FindDialog> find_;
     term::Find finder_;
-    std::optional<CaretCell> findCaret_;  // the caret shows the find hit while the dialog is open
+    struct FindCaret {
+        int slot = 0;  // ring slot of the hit's line, so the caret stays on it if the view moves
+        int column = 0;
+    };
+    std::optional<FindCaret> findCaret_;  // the caret shows the find hit while the dialog is open
     QTimer repaintTimer_;
     QRect lastCaret_;
     bool updatingBars_ = false;
