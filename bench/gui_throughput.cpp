@@ -148,6 +148,22 @@ double guiSeconds(int port) {
     view.resize(view.sizeForTerminal());
     view.show();
 
+    // The longest stretch without a paint while the output floods in: how frozen the window looks.
+    struct PaintGaps : QObject {
+        QElapsedTimer clock;
+        qint64 last = -1, longest = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && clock.isValid()) {
+                const qint64 now = clock.elapsed();
+                if (last >= 0)
+                    longest = std::max(longest, now - last);
+                last = now;
+            }
+            return false;
+        }
+    } gaps;
+    view.viewport()->installEventFilter(&gaps);
+
     const term::ScreenModel& m = s.terminal().screen();
     QEventLoop loop;
     QElapsedTimer clock;
@@ -156,6 +172,7 @@ double guiSeconds(int port) {
     QObject::connect(&s, &session::Session::received, &loop, [&] {
         if (!typed && promptShown(m)) {
             typed = true;
+            gaps.clock.start();
             s.sendTyped(std::span(reinterpret_cast<const uint8_t*>(kCommand), std::strlen(kCommand)));
         } else if (typed && finished(m)) {
             seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -173,6 +190,7 @@ double guiSeconds(int port) {
     loop.exec();
     std::printf("  window paints during the run: %d (%.0f per second)\n", view.paintCount(),
                 seconds > 0 ? view.paintCount() / seconds : 0.0);
+    std::printf("  longest time between two paints during the output: %lld ms\n", static_cast<long long>(gaps.longest));
     s.disconnect();
     return seconds;
 }
