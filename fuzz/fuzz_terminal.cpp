@@ -22,7 +22,7 @@ void require(bool ok, const char* what) {
     }
 }
 
-void checkInvariants(const term::Terminal& t) {
+void checkInvariants(term::Terminal& t) {
     const term::ScreenModel& s = t.screen();
     const int ring = s.ringSize();
     require(s.rows() >= 24 && s.rows() <= 99, "rows in 24..99");
@@ -44,6 +44,9 @@ void checkInvariants(const term::Terminal& t) {
     require(s.livePosition() >= 0 && s.livePosition() <= ring - s.rows(), "live position in range");
     require(s.shownPosition() >= 0 && s.shownPosition() <= s.livePosition(), "shown position in range");
     require(s.hOffset() >= 0 && s.hOffset() < s.columns(), "horizontal offset in range");
+    const term::SequenceBuffer& q = t.seq();
+    require(q.count >= 0 && q.count <= term::SequenceBuffer::kCapacity, "sequence count 0..255");
+    require(!q.collecting || (q.count >= 1 && q.bytes[0] == 27), "a collected sequence starts with ESC");
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 #include <span>
 #include <vector>
 
-#include "book/DefaultEntry.h"
-#include "book/EntryFile.h"
-#include "book/EntryFiles.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/CliOptions.h"
@@ -58,33 +55,12 @@ bool numberOption(const ParsedOptions& o, const char* name, int lo, int hi, int&
 bool loadEntry(const ParsedOptions& o, book::SessionEntry& entry, int& scrollback, std::ostream& err) {
     const std::string* name = o.value("--entry");
     if (!name && !o.value("--home")) return true;
-    if (name && !book::isValidEntryName(*name)) {
-        err << "orvanta-cli: --entry: \"" << *name << "\" is not an entry name\n";
-        return false;
-    }
     auto location = dataLocationFor(o, err);
     if (!location) return false;
-    const auto folder = location->folderPath();
-    session::Settings settings(*location);
-    scrollback = settings.scrollbackLines();
-    book::StartupSettings startup;
-    startup.sessionDir = settings.readText("SESSION").toStdString();
-    startup.downloadDir = settings.readText("DOWNLOAD").toStdString();
-    entry = book::startupDefaults(folder, startup);
-    std::string problem;
-    if (book::LoadDefaultEntry(folder, entry, &problem) != 0)
-        err << "orvanta-cli: warning: cannot write the default entry: " << problem << "\n";
-    if (!name) return true;
-    const auto file = book::findEntryFile(folder, *name);
-    if (!file) {
-        err << "orvanta-cli: --entry: no entry \"" << *name << "\" in " << folder.string() << "\n";
-        return false;
-    }
-    std::string error;
-    if (book::ReadEntryFile(*file, entry, &error) != 0) {
-        err << "orvanta-cli: --entry: " << error << "\n";
-        return false;
-    }
+    scrollback = session::Settings(*location).scrollbackLines();
+    auto loaded = loadEntryFor(*location, name, "--entry", err);
+    if (!loaded) return false;
+    entry = *loaded;
     return true;
 }
 

@@ -41,6 +41,19 @@ public:
     void purgeInput() { pos_ = fill_ = 0; }
     // True when the next byte read is the first after the urgent mark.
     bool atUrgentMark() const { return atMark_ && pos_ == fill_; }
+    // The read of a file transfer: like read(), except that on a Telnet session the second byte
+    // of a 255 255 pair is skipped (the pair stands for one data byte 255).
+    int readTransfer(uint8_t* dst, int max);
+    // Bytes that can be read now without waiting (reads the socket when the buffer is empty):
+    // the count, or kLost.
+    int queryInput();
+    // Line control kept for the transfer protocols; on a network channel they have fixed results.
+    int setLineMode(bool /*eightBit*/) { return 0; }
+    int setEventMask(int /*mask*/) { return 0; }
+    int modemStatus() const { return 0; }
+    int checkCarrier() { queryInput(); return 0; }  // the carrier is always present
+    // A transfer starts: the pair rule begins afresh.
+    void resetPairState() { previousDelivered_ = 0; }
     // Rlogin: the urgent bytes available now (usually one).
     std::vector<uint8_t> readUrgent();
 
@@ -68,6 +81,7 @@ private:
     std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0, fill_ = 0;
     bool atMark_ = false;
+    uint8_t previousDelivered_ = 0;
     std::vector<uint8_t> queue_;
     std::size_t queueHead_ = 0;
     std::unique_ptr<QSocketNotifier> readN_, writeN_, exceptN_;

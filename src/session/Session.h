@@ -58,6 +58,9 @@ public:
     const book::SessionEntry& entry() const { return entry_; }
     keyboard::KeyTranslator& keys() { return *keys_; }
     bool online() const { return online_; }
+    // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
+    bool rloginRawMode() const { return rlogin_.rawMode(); }
+    bool rloginSession() const { return rloginSession_; }
     bool connecting() const { return cm_.connecting(); }
     // Set while the firewall script runs (received bytes are reduced to 7 bits).
     bool scriptActive() const { return script_ && script_->active(); }

@@ -123,6 +123,7 @@ void Terminal::resetTerm() {
 
 void Terminal::setColumns(int columns) {
     screen_.setColumns(columns);
+    telnet_->setTerminalSize(screen_.columns(), screen_.rows());  // for the next size report
     events_->columnsChanged(screen_.columns());
 }
 
@@ -306,11 +307,17 @@ void Terminal::controlByte(uint8_t b) {
 void Terminal::destructiveBackspace() {
     ScreenModel& s = screen_;
     if (s.cursorCol <= 0) return;
-    s.cursorCol = std::min(s.cursorCol - 1, kLineCells - 1);
+    const int col = std::min(s.cursorCol - 1, kLineCells - 1);
+    s.cursorCol = col;
     ScreenLine& l = s.rowLine(s.cursorRow);
-    l.length = static_cast<int16_t>(std::max(0, l.length - 1));
-    l.seconds = static_cast<int16_t>(std::max(0, l.seconds - 1));
-    s.rowAttrs(s.cursorRow)[s.cursorCol] = s.currentAttr;
+    // The cell becomes the blank that is shown, so an erased character can never reappear when
+    // the line grows again; the line only gets shorter when its last character was erased.
+    l.text[static_cast<size_t>(col)] = ' ';
+    if (col == l.length - 1) {
+        l.length = static_cast<int16_t>(col);
+        l.seconds = static_cast<int16_t>(std::max(0, l.seconds - 1));
+    }
+    s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
     s.markRow(s.cursorRow);
 }
 

@@ -189,6 +189,11 @@ TEST(Terminal, HeightChangeIsReportedToTelnetHostsThatAskedForIt) {
     rig.term->setTerminalHeight(40);
     EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 80, 0, 40, 255, 240}));
     EXPECT_EQ(rig.hooks.sizes.back(), std::make_pair(80, 40));
+    rig.term->setColumns(132);  // no report of its own, but the next one has the new width
+    EXPECT_EQ(rig.out.all.size(), 9u);
+    rig.out.all.clear();
+    rig.push("\xff\xfd\x1f");
+    EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 132, 0, 40, 255, 240}));
 
     Rig rlogin;
     rlogin.entry.login_protocol = 1;
