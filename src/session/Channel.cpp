@@ -101,9 +101,16 @@ int Channel::queryInput() {
     return static_cast<int>(fill_ - pos_);
 }
 
-int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark) {
+int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore) {
     endsAtMark = false;
     if (fd_ < 0) return 0;
+    if (pos_ == fill_ && rlogin_ && urgentBefore) {
+        int mark = 0;
+        if (::ioctl(fd_, SIOCATMARK, &mark) == 0 && mark != 0) {
+            const auto urgent = readUrgent();
+            urgentBefore->insert(urgentBefore->end(), urgent.begin(), urgent.end());
+        }
+    }
     if (pos_ == fill_) {
         uint8_t probe;
         int n = read(&probe, 1);  // one recv into the buffer

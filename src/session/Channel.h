@@ -33,8 +33,10 @@ public:
     int read(uint8_t* dst, int max);
     // The rest of the receive buffer, or the result of one recv when it is empty: the number of
     // bytes appended to out (0 = nothing available now), or kLost. endsAtMark tells whether the
-    // chunk ends right before the urgent mark (Rlogin).
-    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark);
+    // chunk ends right before the urgent mark (Rlogin). On Rlogin sessions an urgent byte that
+    // is due before this chunk's data is appended to urgentBefore: a read that starts at the mark
+    // would otherwise step over the urgent byte, and the system then forgets it.
+    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore = nullptr);
     // Bytes waiting in the receive buffer (without reading the socket).
     int buffered() const { return static_cast<int>(fill_ - pos_); }
     // Discards the unread bytes.

@@ -55,6 +55,10 @@ void Session::start() {
     cm_.start(entry_, config_.firewallAddress, config_.firewallPort);
 }
 
+void Session::reloadKeyMap() {
+    keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
+}
+
 void Session::cancelConnect() { cm_.cancel(); }
 
 void Session::disconnect() {
@@ -71,7 +75,7 @@ void Session::onEstablished(int fd) {
     rlogin_.reset();
     terminal_->sessionStarted();
     rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
-    keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
+    reloadKeyMap();
     onlineSince_.start();
     connectedText_ = QString("%1 is connected").arg(cm_.hostName());
     emit established(connectedText_);
@@ -112,8 +116,13 @@ void Session::pump() {
     const int64_t started = nowMs();
     for (int i = 0; i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
         chunk_.clear();
+        urgentBefore_.clear();
         bool endsAtMark = false;
-        const int n = channel_.readChunk(chunk_, endsAtMark);
+        const int n = channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
+        if (!urgentBefore_.empty()) {
+            deliver(batch_);  // what came before the mark is shown first
+            for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
+        }
         if (n == Channel::kLost) {
             deliver(batch_);  // what arrived before the close is still shown
             end(true);
@@ -124,6 +133,9 @@ void Session::pump() {
             std::optional<std::size_t> beforeMark;
             if (endsAtMark) beforeMark = chunk_.size();
             chunk_.resize(rlogin_.takeData(std::span(chunk_), beforeMark));
+            // The urgent byte belongs right after this chunk; the exception notification does
+            // not always come, so it is collected here too.
+            if (endsAtMark) urgent();
         }
         const bool expandCr = entry_.cr_to_crlf_inbound != 0;
         for (uint8_t b : chunk_) {
@@ -133,6 +145,7 @@ void Session::pump() {
         }
         deliver(batch_);
     }
+    if (rloginSession_ && online_) urgent();
     if (script_ && !script_->finished()) {
         script_->tick(nowMs());
         scheduleScript();

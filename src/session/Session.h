@@ -57,6 +57,12 @@ public:
     term::Terminal& terminal() { return *terminal_; }
     const book::SessionEntry& entry() const { return entry_; }
     keyboard::KeyTranslator& keys() { return *keys_; }
+    // The live key map of the current terminal type (the Keymap Editor edits it in place).
+    keyboard::KeyMap& keyMap() { return keyMap_; }
+    // Reads the live map again from telnet.kbd for the entry's terminal type (after Terminal
+    // Preferences closes, or after the Keymap Editor wrote the file).
+    void reloadKeyMap();
+    const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
     bool online() const { return online_; }
     // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
     bool rloginRawMode() const { return rlogin_.rawMode(); }
@@ -151,7 +157,7 @@ private:
     bool online_ = false;
     bool rloginSession_ = false;
     bool protocolAfterScript_ = false;
-    std::vector<uint8_t> chunk_, batch_;
+    std::vector<uint8_t> chunk_, batch_, urgentBefore_;
 };
 
 }  // namespace orv::session

@@ -55,14 +55,17 @@ void RloginCodec::sendWindowSize() {
 }
 
 void RloginCodec::urgent(uint8_t byte) {
-    switch (byte) {
-        case kUrgentRaw: raw_ = true; break;
-        case kUrgentCooked: raw_ = false; break;
-        case kUrgentWindowRequest:
-            reporting_ = true;
-            sendWindowSize();
-            break;
-        default: break;  // 0x02 (flush output) and anything else
+    // The control byte is a set of flags, and servers combine them: netkit's rlogind keeps its
+    // window request bit in every control byte until it has read our size, so 0x90 and 0xA0
+    // follow 0x80. Answering that stale bit again would reach the host's tty as typed data, so
+    // a window bit that comes with a flow-control change is answered only before our first
+    // report. 0x02 (flush output) is not acted on.
+    if (byte & kUrgentRaw) raw_ = true;
+    if (byte & kUrgentCooked) raw_ = false;
+    const bool flowChange = (byte & (kUrgentRaw | kUrgentCooked)) != 0;
+    if ((byte & kUrgentWindowRequest) && !(flowChange && reporting_)) {
+        reporting_ = true;
+        sendWindowSize();
     }
 }
 

@@ -31,19 +31,38 @@ TEST(RloginCodec, UrgentBytes) {
     RloginCodec codec(out);
     codec.setWindowSize(24, 80);
     codec.urgent(0x02);
-    codec.urgent(0x11);
+    codec.urgent(0x01);
     EXPECT_TRUE(out.writes.empty());
     EXPECT_FALSE(codec.rawMode());
     codec.urgent(0x10);
     EXPECT_TRUE(codec.rawMode());
     codec.urgent(0x20);
     EXPECT_FALSE(codec.rawMode());
+    codec.urgent(0x12);  // flags combine: flush output and raw mode
+    EXPECT_TRUE(codec.rawMode());
+    codec.urgent(0x20);
 
     EXPECT_FALSE(codec.windowSizeReporting());
     codec.urgent(0x80);
     EXPECT_TRUE(codec.windowSizeReporting());
     EXPECT_EQ(out.all, kWindow24x80);
     EXPECT_EQ(out.writes.size(), 2u);
+}
+
+// netkit's rlogind keeps its window request bit in later control bytes until it has read our
+// size: 0x80, then 0x90 (raw) and 0xA0 (cooked). The size is sent once; the flow bits still count.
+TEST(RloginCodec, StaleWindowBitWithAFlowChangeIsNotAnsweredTwice) {
+    RecordingHostOutput out;
+    RloginCodec codec(out);
+    codec.setWindowSize(24, 80);
+    codec.urgent(0x80);
+    codec.urgent(0x90);
+    EXPECT_TRUE(codec.rawMode());
+    codec.urgent(0xA0);
+    EXPECT_FALSE(codec.rawMode());
+    EXPECT_EQ(out.all, kWindow24x80);
+    codec.urgent(0x80);  // a plain request is always answered
+    EXPECT_EQ(out.writes.size(), 4u);
 }
 
 TEST(RloginCodec, ResizeReportedOnlyWhileReporting) {
