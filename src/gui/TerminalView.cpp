@@ -243,6 +243,21 @@ void TerminalView::onHorizontalScroll(int value) {
 
 // --- keys --------------------------------------------------------------------------------------
 
+void TerminalView::setKeyboardHandler(KeyboardHandler* keys) {
+    keys_ = keys;
+    if (keys_)
+        keys_->setBeforeCharacter([this] { snapToLive(); });
+}
+
+void TerminalView::snapToLive() {
+    term::ScreenModel& m = modelOf(session_);
+    if (!m.scrolledBack())
+        return;
+    m.snapViewToLive();
+    m.damage().markAll();
+    scheduleRepaint();
+}
+
 bool TerminalView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys belong to the host: only Alt combinations are left to the menus.
@@ -266,7 +281,11 @@ bool TerminalView::event(QEvent* event) {
 bool TerminalView::focusNextPrevChild(bool) { return false; }
 
 void TerminalView::keyPressEvent(QKeyEvent* event) {
+    const int vk = KeyboardHandler::virtualKey(*event);
+    const bool modifierOnly = vk >= 16 && vk <= 18;  // Shift, Ctrl, Alt alone leave the view where it is
     if (keys_ && keys_->keyPress(event)) {
+        if (!modifierOnly && vk != 0)
+            snapToLive();
         event->accept();
         scheduleRepaint();
         return;

@@ -31,7 +31,9 @@ public:
     ~TerminalView() override;
 
     session::Session& session() { return session_; }
-    void setKeyboardHandler(KeyboardHandler* keys) { keys_ = keys; }
+    // Keys go to the handler; a typed character or a key the handler uses returns the view to the
+    // live screen first.
+    void setKeyboardHandler(KeyboardHandler* keys);
 
     // Cell size of the current font, in pixels.
     QSize cellSize() const;
@@ -85,6 +87,7 @@ protected:
     KeyboardHandler* keys_ = nullptr;
 
 private:
+    void snapToLive();
     void loadLook();  // font and colours as the entry has them, the entry untouched
     void scheduleRepaint();
     void updateScrollBars();

@@ -18,6 +18,7 @@
 #include "gui/ClipboardTransmitter.h"
 #include "gui/ColorScheme.h"
 #include "gui/FindDialog.h"
+#include "gui/KeyboardHandler.h"
 #include "gui/TerminalView.h"
 #include "session/Session.h"
 
@@ -421,4 +422,20 @@ TEST(TerminalView, CopiedBytesAboveAsciiFollowTheFontsCharacterSet) {
         f.view->copySelection();
         EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(c.text + "\r\n")) << c.face << int(c.charset);
     }
+}
+
+TEST(TerminalView, TypingReturnsTheViewToTheLiveScreen) {
+    ViewFixture f;
+    gui::KeyboardHandler keys(*f.session);
+    f.view->setKeyboardHandler(&keys);
+    for (int i = 0; i < 40; ++i)
+        f.feed("x\r\n");
+    f.view->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(f.model().scrolledBack());
+    QTest::keyClick(f.view.get(), Qt::Key_Shift);
+    EXPECT_TRUE(f.model().scrolledBack()) << "Shift alone leaves the view";
+    QTest::keyClick(f.view.get(), Qt::Key_A);
+    EXPECT_FALSE(f.model().scrolledBack());
+    f.view->flushRepaint();
+    EXPECT_EQ(f.view->verticalScrollBar()->value(), f.view->verticalScrollBar()->maximum());
 }
