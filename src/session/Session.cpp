@@ -9,6 +9,7 @@ namespace orv::session {
 namespace {
 constexpr std::size_t kBatch = 1023;  // bytes handed to the terminal at a time
 constexpr int kChunksPerWakeUp = 16;  // a flooding host cannot starve the event loop
+constexpr int64_t kPumpBudgetMs = 8;  // nor keep the window from repainting for long
 }  // namespace
 
 Session::Session(book::SessionEntry& working, SessionConfig config, QObject* parent)
@@ -117,7 +118,8 @@ void Session::startProtocol() {
 
 void Session::pump() {
     if (!online_) return;
-    for (int i = 0; i < kChunksPerWakeUp && online_; ++i) {
+    const int64_t started = nowMs();
+    for (int i = 0; i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
         chunk_.clear();
         urgentBefore_.clear();
         bool endsAtMark = false;
