@@ -243,6 +243,10 @@ void MainWindow::onEstablished(const QString& connectedText) {
     setInputEnabled(true);
     setOnlineState(true);
     status_->setConnection(connectedText);
+    // The session's font and colours, and a window that fits the terminal.
+    view_->applyEntryLook();
+    applySizeLimits();
+    fitWindowToTerminal();
     if (working_.use_firewall != 0) {
         script_ = new ScriptDialog(this);
         script_->setAttribute(Qt::WA_DeleteOnClose);
@@ -355,7 +359,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Limits apply from the first showing on; window creation itself is not limited.
     if (!limitsActive_) {
         limitsActive_ = true;
-        QMetaObject::invokeMethod(this, &MainWindow::applySizeLimits, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] {
+            applySizeLimits();
+            fitWindowToTerminal();
+        }, Qt::QueuedConnection);
     }
 }
 
@@ -380,7 +387,10 @@ void MainWindow::resizeRequest() {
             break;
         }
         case 2:  // Font: every second request
-            if (++fontResizes_ % 2 == 0) view_->fitFontToArea();
+            if (++fontResizes_ % 2 == 0) {
+                view_->fitFontToArea();
+                fitWindowToTerminal();
+            }
             break;
         default:
             break;
@@ -412,6 +422,13 @@ void MainWindow::applySizeLimits() {
     }
     if (minimumSize() != minimum) setMinimumSize(minimum);
     if (maximumSize() != maximum) setMaximumSize(maximum);
+}
+
+void MainWindow::fitWindowToTerminal() {
+    if (!view_ || isMinimized() || isMaximized() || isFullScreen()) return;
+    const QSize current = view_->size();
+    const QSize fitted = view_->fittedSize(current);
+    if (fitted != current) resize(size() + (fitted - current));
 }
 
 }  // namespace orv::gui

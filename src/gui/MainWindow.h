@@ -88,6 +88,7 @@ private:
 
     void resizeRequest();
     void applySizeLimits();
+    void fitWindowToTerminal();
     void updateEditMenu();
     void openViewOptions();
     void openShell();

@@ -234,12 +234,23 @@ TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
         << "Bookbox reopens the Telnetbook";
 }
 
-TEST_F(GuiTest, F10DoesNotOpenTheMenu) {
+TEST_F(GuiTest, F10ReachesTheHostAndDoesNotOpenTheMenu) {
+    LoopbackHost host;
     setSetting("Bookbox", "0");
-    MainWindow& w = start();
-    QTest::keyClick(&w, Qt::Key_F10);
+    MainWindow& w = start({"127.0.0.1", QString::number(host.port())});
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(waitOnline(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.received.isEmpty(); }, 5000));
+    QTest::qWait(50);
+    host.received.clear();
+
+    QTest::keyClick(w.view(), Qt::Key_F10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.received.isEmpty(); }, 5000));
+    EXPECT_TRUE(host.received.startsWith('\x1b')) << "the key's sequence from the key map: "
+                                                   << host.received.toHex().toStdString();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
+    w.session().disconnect();
 }
 
 TEST_F(GuiTest, MenuHelpLineFollowsTheItemAndTitlesClearIt) {
