@@ -48,10 +48,7 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
         connect(a, &QAction::triggered, this, [this, id = b.id] { emit command(id); });
     }
     for (QAction* a : actions_) {
-        if (QWidget* w = widgetForAction(a)) {
-            w->setFocusPolicy(Qt::NoFocus);
-            w->setMinimumWidth(64);  // buttons of one width, as wide as the widest text needs
-        }
+        if (QWidget* w = widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "gui/SplashScreen.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -18,7 +20,12 @@ QSplashScreen* showSplash(int milliseconds) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(90, 90, 100), 2));
         p.drawRect(picture.rect().adjusted(1, 1, -1, -1));
-        p.drawPixmap(24, 38, toolbarIcon(6));
+        // The program's icon, else the shell pictogram of the toolbar.
+        const QIcon icon = QApplication::windowIcon();
+        if (!icon.isNull())
+            p.drawPixmap(26, 38, icon.pixmap(48, 48));
+        else
+            p.drawPixmap(24, 38, toolbarIcon(6));
         QFont title = p.font();
         title.setBold(true);
         title.setPointSize(14);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
+#include <QSplashScreen>
 
 #include "gui/MainWindow.h"
 #include "gui/MessageBox.h"
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
         showMessage(nullptr, {.text = kInvalidAddressText, .caption = "Error", .icon = QMessageBox::Critical});
         return 0;
     }
-    if (qEnvironmentVariable("ORVANTA_NO_SPLASH") != "1") showSplash(1000);
+    QPointer<QSplashScreen> splash;
+    if (qEnvironmentVariable("ORVANTA_NO_SPLASH") != "1") splash = showSplash(1000);
 
     QString error;
     const auto location = orv::session::openDataLocation(options.home, &error);
@@ -32,5 +35,6 @@ int main(int argc, char** argv) {
     }
     MainWindow window(options, *location);
     window.show();
+    if (splash) splash->raise();  // the splash stays in front for its second
     return app.exec();
 }
