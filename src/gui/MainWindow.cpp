@@ -190,24 +190,6 @@ void MainWindow::applyBars() {
     status_->setVisible(view_options_.statusbar);
 }
 
-void MainWindow::placeWindow() {
-    const auto placement = readWindowPlacement(*settings_);
-    if (!placement) {
-        // The system places the window; it starts at the terminal's size.
-        const QSize chrome = sizeHint() - centralWidget()->sizeHint();
-        resize(view_->sizeForTerminal() + QSize(std::max(0, chrome.width()), std::max(0, chrome.height())));
-        return;
-    }
-    resize(placement->size());
-    // A place on no screen (a display removed since) is left to the system.
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(*placement)) {
-            move(placement->topLeft());
-            break;
-        }
-    }
-}
-
 bool MainWindow::inputEnabled() const { return menuBar()->isEnabled() && view_->isEnabled(); }
 
 void MainWindow::setInputEnabled(bool enabled) {
@@ -220,215 +202,26 @@ void MainWindow::setInputEnabled(bool enabled) {
 
 void MainWindow::notAvailable() { status_->setHelp(kNotAvailableText); }
 
-// --- connecting and the session's states ------------------------------------------------------
-
-void MainWindow::startConnect() {
-    if (session_->online() || progress_) return;
-    progress_ = new InternetConnectDialog(this);
-    progress_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(progress_, &InternetConnectDialog::cancelled, this, [this] {
-        session_->cancelConnect();
-        setInputEnabled(true);
-    });
-    setInputEnabled(false);
-    progress_->show();
-    session_->start();  // a failure may be reported right away
-}
-
-void MainWindow::onEstablished(const QString& connectedText) {
-    if (progress_) {
-        progress_->blockSignals(true);  // closing is not a Cancel
-        progress_->close();
-    }
-    setInputEnabled(true);
-    setOnlineState(true);
-    status_->setConnection(connectedText);
-    // The session's font and colours, and a window that fits the terminal.
-    view_->applyEntryLook();
-    applySizeLimits();
-    fitWindowToTerminal();
-    if (working_.use_firewall != 0) {
-        script_ = new ScriptDialog(this);
-        script_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(script_, &ScriptDialog::cancelled, session_.get(), &session::Session::cancelScript);
-        setInputEnabled(false);
-        script_->show();
-    }
-}
-
-void MainWindow::onScriptFinished(bool success) {
-    if (script_) {
-        script_->finish(success);
-        script_->close();
-    }
-    setInputEnabled(true);
-    // The firewall has let the session through: the status names the host behind it.
-    if (success && session_->online())
-        status_->setConnection(QString("%1 is connected").arg(QString::fromStdString(std::string(book::textOf(working_.host_address)))));
-}
-
-void MainWindow::onPasswordNeeded() {
-    if (password_) return;
-    password_ = new ProxyPasswordDialog(this);
-    password_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(password_, &ProxyPasswordDialog::answered, session_.get(), &session::Session::answerPassword);
-    connect(password_, &ProxyPasswordDialog::cancelled, session_.get(), &session::Session::cancelPassword);
-    password_->open();
-}
-
-void MainWindow::showScriptMessage(const script::ScriptMessage& m) {
-    MessageRequest r;
-    r.text = QString::fromStdString(m.text);
-    r.caption = QString::fromLatin1(script::ScriptMessage::caption.data(),
-                                    static_cast<int>(script::ScriptMessage::caption.size()));
-    r.beep = m.beep;
-    r.icon = m.icon == script::MessageIcon::Error         ? QMessageBox::Critical
-             : m.icon == script::MessageIcon::Exclamation ? QMessageBox::Warning
-                                                          : QMessageBox::NoIcon;
-    showMessage(this, r);
-}
-
-void MainWindow::closeSessionDialogs() {
-    for (QDialog* d : {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
-                       static_cast<QDialog*>(password_.data())}) {
-        if (!d) continue;
-        d->blockSignals(true);
-        d->close();
-    }
-}
-
-void MainWindow::disconnected() {
-    closeSessionDialogs();
-    setInputEnabled(true);
-    setOnlineState(false);
-    if (closing_) return;
-    // The notice and the reopening of the Telnetbook wait for the event loop: the user answers.
-    QMetaObject::invokeMethod(this, [this] {
-        if (view_options_.discBox)
-            showMessage(this, {.text = "Disconnected", .caption = "Message", .icon = QMessageBox::Information});
-        if (view_options_.bookBox && !session_->online()) command(cmd::Telnetbook);
-    }, Qt::QueuedConnection);
-}
-
-void MainWindow::setOnlineState(bool online) {
-    toolbar_->setOnline(online);
-    menu_->setOnline(online, working_.login_protocol == 0);
-    if (online) {
-        if (book::textOf(working_.capture_dir).empty())
-            book::setText(working_.capture_dir, settings_->readText("SESSION").toStdString());
-        if (book::textOf(working_.download_dir).empty())
-            book::setText(working_.download_dir, settings_->readText("DOWNLOAD").toStdString());
-        // The colour emulations have no colour choice.
-        if (working_.terminal_type == 2 || working_.terminal_type == 9) menu_->action(cmd::Color)->setEnabled(false);
-        status_->setClock("00:00:00");
-        clock_.start();
-    } else {
-        clock_.stop();
-        status_->showOffline();
-    }
-    applySizeLimits();
-}
-
-// --- closing, placement and size ---------------------------------------------------------------
-
+// Closing: offline the window goes; online it stays with a warning ("WarnClose"), or the session
+// is ended first. The placement is remembered unless the window is minimised.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (session_->online()) {
-        if (view_options_.warnClose) {
-            event->ignore();
-            showMessage(this, {.text = "You must disconnect first",
-                               .caption = "Message",
-                               .icon = QMessageBox::Information,
-                               .beep = true});
-            return;
-        }
-        closing_ = true;
-        session_->disconnect();
-    } else if (session_->connecting()) {
-        closing_ = true;
-        session_->cancelConnect();
+    if (session_->online() && view_options_.warnClose) {
+        event->ignore();
+        showMessage(this, {.text = "You must disconnect first",
+                           .caption = "Message",
+                           .icon = QMessageBox::Information,
+                           .beep = true});
+        return;
     }
-    closing_ = true;
+    closing_ = true;  // no "Disconnected" notice and no Telnetbook from here on
+    if (session_->online())
+        session_->disconnect();
+    else if (session_->connecting())
+        session_->cancelConnect();
     closeSessionDialogs();
     if (!isMinimized()) writeWindowPlacement(*settings_, QRect(pos(), size()));
     settings_->writeText("TransPrint", transPrint_ ? "1" : "0");
     event->accept();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    QMainWindow::showEvent(event);
-    // Limits apply from the first showing on; window creation itself is not limited.
-    if (!limitsActive_) {
-        limitsActive_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            applySizeLimits();
-            fitWindowToTerminal();
-        }, Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    if (isMinimized()) return;
-    QMetaObject::invokeMethod(this, &MainWindow::resizeRequest, Qt::QueuedConnection);
-}
-
-void MainWindow::resizeRequest() {
-    if (!view_) return;
-    const QSize cell = view_->cellSize();
-    switch (working_.resize_mode) {
-        case 1: {  // Term: as many rows as fit, at least 24
-            if (cell.height() <= 0) break;
-            const int rows = std::max(24, view_->viewport()->height() / cell.height() - 1);
-            if (rows != book::entryRows(working_)) {
-                working_.term_height = static_cast<int16_t>(rows);
-                session_->setTerminalHeight(rows);
-                view_->viewport()->update();
-            }
-            break;
-        }
-        case 2:  // Font: every second request
-            if (++fontResizes_ % 2 == 0) {
-                view_->fitFontToArea();
-                fitWindowToTerminal();
-            }
-            break;
-        default:
-            break;
-    }
-    applySizeLimits();
-}
-
-void MainWindow::applySizeLimits() {
-    if (!limitsActive_ || !view_) return;
-    const QSize cell = view_->cellSize();
-    const QSize needed = view_->sizeForTerminal();
-    const QSize chrome = size() - centralWidget()->size();
-    const QScreen* screen = this->screen();
-    const int desktopWidth = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
-    const int fullWidth = needed.width() + chrome.width();
-    const int maxWidth = fullWidth >= desktopWidth ? desktopWidth : fullWidth;
-    QSize minimum(0, 0), maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    switch (working_.resize_mode) {
-        case 0:  // None: only the width changes
-            minimum.setHeight(needed.height() + chrome.height());
-            maximum = QSize(maxWidth, minimum.height());
-            break;
-        case 1:  // Term: at least 24 rows
-            minimum.setHeight(needed.height() + (24 - book::entryRows(working_)) * cell.height() + chrome.height());
-            maximum.setWidth(maxWidth);
-            break;
-        default:
-            break;
-    }
-    if (minimumSize() != minimum) setMinimumSize(minimum);
-    if (maximumSize() != maximum) setMaximumSize(maximum);
-}
-
-void MainWindow::fitWindowToTerminal() {
-    if (!view_ || isMinimized() || isMaximized() || isFullScreen()) return;
-    const QSize current = view_->size();
-    const QSize fitted = view_->fittedSize(current);
-    if (fitted != current) resize(size() + (fitted - current));
 }
 
 }  // namespace orv::gui
