@@ -85,6 +85,7 @@ void MainWindow::showScriptMessage(const script::ScriptMessage& m) {
 }
 
 void MainWindow::closeSessionDialogs() {
+    if (script_) script_->finish(false);  // a running script's window refuses to close otherwise
     for (QDialog* d : {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
                        static_cast<QDialog*>(password_.data())}) {
         if (!d) continue;

@@ -375,3 +375,28 @@ TEST_F(GuiTest, FirstStartInstallsTheKeyMapsAndKeyboardOpensTheKeymapEditor) {
     w.command(cmd::Keyboard);
     EXPECT_TRUE(opened);
 }
+
+TEST_F(GuiTest, HostClosingDuringTheScriptClosesItsWindows) {
+    LoopbackHost firewall;
+    setSetting("Bookbox", "0");
+    setSetting("DiscBox", "0");
+    setSetting("FirewallAddressTelnet", "127.0.0.1");
+    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
+    book::SessionEntry entry;
+    entry.use_firewall = 1;
+    book::setText(entry.entry_name, "target");
+    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
+    QFile script(dir_.filePath("pxtel.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("SEND \"$PASS^M\"\nEXIT\n");
+    script.close();
+
+    MainWindow& w = start({"target"});
+    w.command(cmd::Telnetbook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.passwordDialog() != nullptr; }, 10000));
+    firewall.closeConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.scriptDialog() && !w.passwordDialog(); }, 2000))
+        << "no window of the ended script stays open";
+    EXPECT_TRUE(w.inputEnabled());
+}
