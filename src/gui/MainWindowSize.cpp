@@ -39,6 +39,7 @@ void MainWindow::showEvent(QShowEvent* event) {
         limitsActive_ = true;
         QMetaObject::invokeMethod(this, [this] {
             applySizeLimits();
+            if (working_.resize_mode == 2) view_->fitFontToArea();  // Font: the font follows the window
             fitWindowToTerminal();
         }, Qt::QueuedConnection);
     }

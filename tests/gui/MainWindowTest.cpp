@@ -400,3 +400,22 @@ TEST_F(GuiTest, HostClosingDuringTheScriptClosesItsWindows) {
         << "no window of the ended script stays open";
     EXPECT_TRUE(w.inputEnabled());
 }
+
+TEST_F(GuiTest, PlacementIsRestoredAndAMinimisedWindowKeepsTheStoredOne) {
+    setSetting("Bookbox", "0");
+    setSetting("telnetx", "40");
+    setSetting("telnety", "30");
+    setSetting("telnetw", "700");
+    setSetting("telneth", "520");
+    setSetting("TransPrint", "1");
+    MainWindow& w = start();
+    EXPECT_EQ(w.pos(), QPoint(40, 30));  // the size follows the terminal's fit rules
+    EXPECT_TRUE(w.menu().action(cmd::PrintTransparent)->isChecked());
+
+    w.showMinimized();
+    ASSERT_TRUE(w.isMinimized());
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(setting("telnetw"), "700") << "unchanged";
+    EXPECT_EQ(setting("telnetx"), "40");
+    EXPECT_EQ(setting("TransPrint"), "1");
+}
