@@ -3,11 +3,13 @@
 // to the shared collector buffer and then calls collect(); the emulation decides when the sequence
 // is complete and carries it out on the terminal.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orv::term {
 
 class Terminal;
+struct SequenceBuffer;
 
 class Emulation {
 public:
@@ -18,6 +20,9 @@ public:
 
     // Called with the byte just appended to the sequence buffer.
     virtual void collect(uint8_t b) = 0;
+    // How many of the n bytes at p collect() would only keep in the buffer, doing nothing else,
+    // given what has been collected so far; the dispatcher then appends that run itself.
+    virtual std::size_t passiveBytes(const SequenceBuffer&, const uint8_t*, std::size_t) const { return 0; }
     // Called instead of collect() while a device-control string is open (VT100 family only).
     virtual void deviceControlByte(uint8_t) {}
     // Called for an 8-bit C1 control 132..159 (VT220 and VT320 only).

@@ -1,5 +1,6 @@
 #include "term/SequenceText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::term {
@@ -29,13 +30,14 @@ NumberPair numberPair(const char* text) {
 }
 
 SequenceText::SequenceText(const uint8_t* bytes, int count) {
-    k_ = count - 1;
-    if (k_ < 0) k_ = 0;
-    if (k_ > kSize - 2) k_ = kSize - 2;
-    for (int i = 0; i < k_; ++i) body_[i] = static_cast<char>(bytes[1 + i]);
-    if (k_ > 0) {
-        final_ = static_cast<uint8_t>(body_[k_ - 1]);
-        body_[k_ - 1] = '\0';
+    const int k = std::clamp(count - 1, 0, kSize - 2);
+    k_ = k;
+    std::memcpy(body_.data(), bytes + 1, static_cast<size_t>(k));
+    body_[static_cast<size_t>(k)] = '\0';
+    body_[static_cast<size_t>(k) + 1] = '\0';
+    if (k > 0) {
+        final_ = bytes[k];
+        body_[static_cast<size_t>(k) - 1] = '\0';
     }
 }
 

@@ -27,7 +27,7 @@ public:
 
     int length() const { return k_; }                // body length including the final byte
     uint8_t finalByte() const { return final_; }
-    char at(int i) const { return i >= 0 && i < kSize ? body_[i] : '\0'; }
+    char at(int i) const { return i >= 0 && i < k_ && i < kSize ? body_[i] : '\0'; }
     char introducer() const { return body_[0]; }
     const char* body() const { return body_.data(); }
     const char* parameters() const { return body_.data() + 1; }  // text after the introducer
@@ -39,7 +39,9 @@ public:
 
 private:
     static constexpr int kSize = 258;
-    std::array<char, kSize> body_{};
+    // Only the body and the two NULs after it are written: a sequence is a few bytes long and the
+    // readers never look further (at() checks the length).
+    std::array<char, kSize> body_;
     int k_ = 0;
     uint8_t final_ = 0;
 };

@@ -23,10 +23,18 @@ void Vt100FamilyEmulation::answer(Vt100Request request) {
     if (!text.empty()) t_.reply(text);
 }
 
-bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const {
-    static constexpr char kFinals[] = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP";
-    return (b != 0 && std::strchr(kFinals, b) != nullptr) || extraFinal(b);
-}
+namespace {
+// The final bytes that call the parser, as a table: this is asked for every byte of a sequence.
+struct FinalTable {
+    bool final[256] = {};
+    constexpr FinalTable() {
+        for (const char* f = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP"; *f; ++f) final[static_cast<uint8_t>(*f)] = true;
+    }
+};
+constexpr FinalTable kFinals;
+}  // namespace
+
+bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const { return kFinals.final[b] || extraFinal(b); }
 
 void Vt100FamilyEmulation::endSequence() { t_.seq().end(); }
 
@@ -99,6 +107,19 @@ void Vt100FamilyEmulation::collect(uint8_t b) {
         parse();
         endSequence();
     }
+}
+
+// The "[" after ESC, and digits and ";" inside a CSI, only wait for the final byte (no final byte
+// of the family is one of them).
+std::size_t Vt100FamilyEmulation::passiveBytes(const SequenceBuffer& seq, const uint8_t* p, std::size_t n) const {
+    if (seq.deviceControl || n == 0) return 0;
+    std::size_t i = 0;
+    if (seq.count == 1 && p[0] == '[')
+        i = 1;
+    else if (seq.count < 2 || seq.bytes[1] != '[')
+        return 0;
+    while (i < n && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';')) ++i;
+    return i;
 }
 
 void Vt100FamilyEmulation::openDeviceControl() { t_.seq().deviceControl = true; }
