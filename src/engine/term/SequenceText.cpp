@@ -41,4 +41,17 @@ SequenceText::SequenceText(const uint8_t* bytes, int count) {
     }
 }
 
+SequenceText::SequenceText(InPlace, uint8_t* bytes, int count) {
+    if (count < 2) {  // nothing but ESC: an empty body, as the copy gives it
+        body_[0] = body_[1] = '\0';
+        return;
+    }
+    k_ = count - 1;
+    final_ = bytes[count - 1];
+    finalSlot_ = &bytes[count - 1];
+    *finalSlot_ = 0;
+    bytes[count] = 0;  // the NUL after the body (hasParameters() of a one-byte body reads it)
+    text_ = reinterpret_cast<const char*>(bytes + 1);
+}
+
 }  // namespace orv::term

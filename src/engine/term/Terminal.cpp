@@ -160,8 +160,11 @@ int Terminal::receive(std::span<const uint8_t> bytes) {
     const uint8_t* p = bytes.data();
     const size_t n = bytes.size();
     for (size_t i = 0; i < n;) {
-        i += fastRun(p + i, n - i);
-        if (i < n) dispatchByte(p[i++]);
+        const size_t run = fastRun(p + i, n - i);
+        if (run > 0)
+            i += run;
+        else
+            dispatchByte(p[i++]);
     }
     return batchEnd();
 }

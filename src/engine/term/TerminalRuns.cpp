@@ -21,27 +21,32 @@ bool Terminal::streamQuiet() const {
     return wait_ == &defaultWait_ || (!wait_->scriptActive() && !wait_->watchingLines());
 }
 
+// Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
+// emulation only keeps, up to and including the next printable byte, which goes to the collector
+// as the per-byte path would hand it over. The run ends there: what the sequence did may change
+// whether the stream is still quiet.
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
     const uint8_t b = p[0];
-    if (seq_.collecting) {
-        if (!((b >= '0' && b <= '9') || b == ';' || b == '[') || !streamQuiet()) return 0;
-        return parameterRun(p, n);
-    }
-    if (b == 27) {  // ESC starts a sequence (controlByte); its first bytes may follow at once
-        if (type() == kTty || !streamQuiet()) return 0;
-        clearPendingReturn();
+    if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) return 0;
+    std::size_t i = 0;
+    if (!seq_.collecting) {
+        if (b != 27) return printRun(p, n);
+        if (type() == kTty) return 0;
+        clearPendingReturn();  // ESC as controlByte() takes it
         seq_.start();
-        return 1 + parameterRun(p + 1, n - 1);
+        i = 1;
     }
-    if (!isAsciiPrintable(b) || !streamQuiet()) return 0;
-    return printRun(p, n);
+    i += parameterRun(p + i, n - i);
+    if (i < n && seq_.collecting && isAsciiPrintable(p[i])) collectByte(p[i++]);
+    return i;
 }
 
 // Bytes the emulation only keeps in the sequence buffer, up to its capacity (the byte that finds
 // it full goes the per-byte way and drops the sequence).
 std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
+    if (n == 0 || seq_.deviceControl) return 0;
     Emulation* e = emulationFor(type());
-    if (!e || seq_.deviceControl) return 0;
+    if (!e) return 0;
     const std::size_t room = static_cast<std::size_t>(SequenceBuffer::kCapacity - seq_.count);
     const std::size_t k = e->passiveBytes(seq_, p, std::min(n, room));
     if (k == 0) return 0;

@@ -10,8 +10,8 @@
 namespace orv::term {
 
 void Vt100FamilyEmulation::parse() {
-    const SequenceBuffer& seq = t_.seq();
-    const SequenceText s(seq.bytes.data(), seq.count);
+    SequenceBuffer& seq = t_.seq();
+    const SequenceText s(SequenceText::InPlace{}, seq.bytes.data(), seq.count);
     ScreenModel& scr = t_.screen();
     switch (s.finalByte()) {
     case 'A':  // CUU; the scroll region is not consulted
