@@ -17,7 +17,7 @@ int leadingNumber(const char* s) {
 // "" and ";" give nothing; ";n" gives only the second; "a;b" gives both; "a" gives only the first.
 NumberPair numberPair(const char* text) {
     NumberPair p;
-    const char* semi = std::strchr(text, ';');
+    const char* semi = findSemicolon(text);
     if (!semi) {
         p.first = leadingNumber(text);
     } else if (semi == text) {

@@ -13,6 +13,13 @@ inline constexpr int kMaxParameter = 32767;  // host numbers saturate here
 // Leading decimal digits of s, 0 when there are none; saturates at kMaxParameter.
 int leadingNumber(const char* s);
 
+// The first ";" in the NUL-terminated text, or nullptr (strchr for the few bytes of a sequence).
+inline const char* findSemicolon(const char* s) {
+    for (; *s != '\0'; ++s)
+        if (*s == ';') return s;
+    return nullptr;
+}
+
 // Two numbers separated by ";" as CUP and DECSTBM read them. A value not given is 0.
 struct NumberPair {
     int first = 0;

@@ -229,7 +229,7 @@ void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
     for (const char* p = s.parameters();;) {
         applySgr(st, leadingNumber(p));
         scr.setAttrUnderCursor(st.attr);
-        p = std::strchr(p, ';');
+        p = findSemicolon(p);
         if (!p) break;
         ++p;
     }
