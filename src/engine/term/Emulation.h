@@ -20,9 +20,11 @@ public:
 
     // Called with the byte just appended to the sequence buffer.
     virtual void collect(uint8_t b) = 0;
-    // How many of the n bytes at p collect() would only keep in the buffer, doing nothing else,
-    // given what has been collected so far; the dispatcher then appends that run itself.
-    virtual std::size_t passiveBytes(const SequenceBuffer&, const uint8_t*, std::size_t) const { return 0; }
+    // Collects the leading bytes of the n at p exactly as appending each and calling collect()
+    // would, stopping before the first byte it cannot take that way; returns how many it took.
+    // The dispatcher uses it for runs of printable ASCII inside a sequence (n never exceeds the
+    // room left in the buffer). The default takes none.
+    virtual std::size_t collectRun(SequenceBuffer&, const uint8_t*, std::size_t) { return 0; }
     // Called instead of collect() while a device-control string is open (VT100 family only).
     virtual void deviceControlByte(uint8_t) {}
     // Called for an 8-bit C1 control 132..159 (VT220 and VT320 only).

@@ -48,13 +48,7 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
     Emulation* e = emulationFor(type());
     if (!e) return 0;
     const std::size_t room = static_cast<std::size_t>(SequenceBuffer::kCapacity - seq_.count);
-    const std::size_t k = e->passiveBytes(seq_, p, std::min(n, room));
-    if (k == 0) return 0;
-    uint8_t* to = seq_.bytes.data() + seq_.count;  // a few bytes: a loop beats a memcpy call
-    for (std::size_t i = 0; i < k; ++i) to[i] = p[i];
-    seq_.count += static_cast<int>(k);
-    seq_.bytes[static_cast<std::size_t>(seq_.count)] = 0;
-    return k;
+    return e->collectRun(seq_, p, std::min(n, room));
 }
 
 // Printable ASCII outside a sequence. With autowrap, no insert mode and no line drawing, each

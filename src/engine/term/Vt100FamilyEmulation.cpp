@@ -109,16 +109,30 @@ void Vt100FamilyEmulation::collect(uint8_t b) {
     }
 }
 
-// The "[" after ESC, and digits and ";" inside a CSI, only wait for the final byte (no final byte
-// of the family is one of them).
-std::size_t Vt100FamilyEmulation::passiveBytes(const SequenceBuffer& seq, const uint8_t* p, std::size_t n) const {
-    if (seq.deviceControl || n == 0) return 0;
+// The "[" after ESC and the digits and ";" of a CSI only wait in the buffer; a parser final byte
+// then ends the CSI as collect() would (inside a CSI no special case of collect() applies to it).
+std::size_t Vt100FamilyEmulation::collectRun(SequenceBuffer& seq, const uint8_t* p, std::size_t n) {
+    if (seq.deviceControl || n == 0 || seq.count < 1) return 0;
+    uint8_t* out = seq.bytes.data();
+    int count = seq.count;
     std::size_t i = 0;
-    if (seq.count == 1 && p[0] == '[')
-        i = 1;
-    else if (seq.count < 2 || seq.bytes[1] != '[')
+    if (count == 1 && p[0] == '[')
+        out[count++] = p[i++];
+    else if (count < 2 || out[1] != '[')
         return 0;
-    while (i < n && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';')) ++i;
+    for (; i < n; ++i) {
+        const uint8_t b = p[i];
+        if (static_cast<unsigned>(b - '0') > 9u && b != ';') break;
+        out[count++] = b;
+    }
+    const bool ends = i < n && isParserFinal(p[i]);
+    if (ends) out[count++] = p[i++];
+    out[count] = 0;
+    seq.count = count;
+    if (ends) {
+        parse();
+        endSequence();
+    }
     return i;
 }
 
