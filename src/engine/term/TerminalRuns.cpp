@@ -13,12 +13,12 @@ namespace {
 bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
 }  // namespace
 
-// The printer, capture and ZMODEM hooks are the no-op defaults, no Telnet command is being read
-// and no script strips or watches the bytes. Seven-bit bytes are then never changed on the way.
+// The printer, capture and ZMODEM hooks are the no-op defaults and no Telnet command is being
+// read. The bytes the fast paths take are seven-bit, which a running script leaves as they are;
+// a wait hook that watches the lines is served by printRun().
 bool Terminal::streamQuiet() const {
     if (printer_ != &defaultPrinter_ || capture_ != &defaultCapture_ || zmodem_ != &defaultZmodem_) return false;
-    if (telnet_->commandInProgress()) return false;
-    return wait_ == &defaultWait_ || (!wait_->scriptActive() && !wait_->watchingLines());
+    return !telnet_->commandInProgress();
 }
 
 // Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
@@ -51,11 +51,21 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
     return e->collectRun(seq_, p, std::min(n, room));
 }
 
-// Printable ASCII outside a sequence. With autowrap, no insert mode and no line drawing, each
+// Printable ASCII outside a sequence. While a wait hook watches the lines, byte by byte. With autowrap, no insert mode and no line drawing, each
 // stretch up to the right edge is copied into the line at once; otherwise byte by byte.
 std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
     while (len < n && isAsciiPrintable(p[len])) ++len;
+    if (wait_ != &defaultWait_ && wait_->watchingLines()) {
+        // The watcher sees the line after every character and may act on the terminal: each
+        // byte goes as on the per-byte path, and the run ends where that path would differ.
+        std::size_t i = 0;
+        do {
+            clearPendingReturn();
+            printable(p[i++]);
+        } while (i < len && !seq_.collecting && streamQuiet());
+        return i;
+    }
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
     if (!modes_.autowrap || modes_.insertMode || lineDrawing) {
         for (std::size_t i = 0; i < len; ++i) {
