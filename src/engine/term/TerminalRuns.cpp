@@ -23,21 +23,28 @@ bool Terminal::streamQuiet() const {
 
 // Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
 // emulation only keeps, up to and including the next printable byte, which goes to the collector
-// as the per-byte path would hand it over. The run ends there: what the sequence did may change
-// whether the stream is still quiet.
+// as the per-byte path would hand it over; sequences that follow one another are taken in turn,
+// each after checking again that the stream is quiet (what a sequence did may have changed it).
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
-    const uint8_t b = p[0];
-    if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) return 0;
     std::size_t i = 0;
-    if (!seq_.collecting) {
-        if (b != 27) return printRun(p, n);
-        if (type() == kTty) return 0;
-        clearPendingReturn();  // ESC as controlByte() takes it
-        seq_.start();
-        i = 1;
+    while (i < n) {
+        const uint8_t b = p[i];
+        if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) break;
+        if (!seq_.collecting) {
+            if (b != 27) return i + printRun(p + i, n - i);
+            if (type() == kTty) break;
+            clearPendingReturn();  // ESC as controlByte() takes it
+            seq_.start();
+            ++i;
+        }
+        const std::size_t taken = parameterRun(p + i, n - i);
+        i += taken;
+        if (i < n && seq_.collecting && isAsciiPrintable(p[i])) {
+            collectByte(p[i++]);
+        } else if (taken == 0) {
+            break;
+        }
     }
-    i += parameterRun(p + i, n - i);
-    if (i < n && seq_.collecting && isAsciiPrintable(p[i])) collectByte(p[i++]);
     return i;
 }
 
