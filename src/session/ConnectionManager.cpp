@@ -69,6 +69,7 @@ void ConnectionManager::start(const book::SessionEntry& entry, const QString& fi
             return;
         }
         emit progress("Connecting " + host_, "Resolving Address");
+        if (generation != generation_ || !active_) return;  // cancelled from a handler
         QString literal = host_;
         if (literal.startsWith('[') && literal.endsWith(']')) literal = literal.mid(1, literal.size() - 2);
         QHostAddress numeric;
@@ -98,7 +99,9 @@ void ConnectionManager::lookedUp(int generation, const QList<QHostAddress>& addr
 
 void ConnectionManager::resolvePort() {
     if (port_ == 0) {
+        const int generation = generation_;
         emit progress("Connecting " + host_, "Getting Servicename");
+        if (generation != generation_ || !active_) return;  // cancelled from a handler
         port_ = servicePort(rlogin_);
     }
     connectNext();
@@ -119,7 +122,9 @@ void ConnectionManager::connectNext() {
 }
 
 void ConnectionManager::connectTo(const QHostAddress& address) {
+    const int generation = generation_;
     emit progress("Connecting " + host_, "Connecting");
+    if (generation != generation_ || !active_) return;  // cancelled from a handler
     closeSocket();
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -9,6 +9,7 @@ namespace orv::session {
 namespace {
 constexpr std::size_t kBatch = 1023;  // bytes handed to the terminal at a time
 constexpr int kChunksPerWakeUp = 16;  // a flooding host cannot starve the event loop
+constexpr int64_t kPumpBudgetMs = 8;  // nor keep the window from repainting for long
 }  // namespace
 
 Session::Session(book::SessionEntry& working, SessionConfig config, QObject* parent)
@@ -65,6 +66,11 @@ void Session::disconnect() {
     end(false);
 }
 
+void Session::dropConnection() {
+    channel_.purgeInput();
+    end(true);
+}
+
 void Session::onEstablished(int fd) {
     rloginSession_ = entry_.login_protocol == 1;
     channel_.attach(fd, rloginSession_);
@@ -112,7 +118,8 @@ void Session::startProtocol() {
 
 void Session::pump() {
     if (!online_) return;
-    for (int i = 0; i < kChunksPerWakeUp && online_; ++i) {
+    const int64_t started = nowMs();
+    for (int i = 0; i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
         chunk_.clear();
         urgentBefore_.clear();
         bool endsAtMark = false;
@@ -131,17 +138,22 @@ void Session::pump() {
             std::optional<std::size_t> beforeMark;
             if (endsAtMark) beforeMark = chunk_.size();
             chunk_.resize(rlogin_.takeData(std::span(chunk_), beforeMark));
-            // The urgent byte belongs right after this chunk; the exception notification does
-            // not always come, so it is collected here too.
-            if (endsAtMark) urgent();
         }
-        const bool expandCr = entry_.cr_to_crlf_inbound != 0;
-        for (uint8_t b : chunk_) {
-            batch_.push_back(b);
-            if (expandCr && b == 13) batch_.push_back(10);
-            if (batch_.size() >= kBatch) deliver(batch_);
+        if (entry_.cr_to_crlf_inbound != 0) {
+            for (uint8_t b : chunk_) {
+                batch_.push_back(b);
+                if (b == 13) batch_.push_back(10);
+                if (batch_.size() >= kBatch) deliver(batch_);
+            }
+        } else {
+            // No expansion: the chunk goes to the terminal in batches without another copy.
+            for (std::size_t at = 0; at < chunk_.size(); at += kBatch)
+                feedTerminal(std::span(chunk_.data() + at, std::min(kBatch, chunk_.size() - at)));
         }
         deliver(batch_);
+        // The urgent byte belongs right after this chunk; the exception notification does not
+        // always come, so it is collected here too.
+        if (rloginSession_ && endsAtMark) urgent();
     }
     if (rloginSession_ && online_) urgent();
     if (script_ && !script_->finished()) {
@@ -153,11 +165,15 @@ void Session::pump() {
 
 void Session::deliver(std::vector<uint8_t>& batch) {
     if (batch.empty()) return;
-    if (config_.passthrough)
-        passThrough(batch);
-    else
-        terminal_->feed(batch);
+    feedTerminal(batch);
     batch.clear();
+}
+
+void Session::feedTerminal(std::span<const uint8_t> bytes) {
+    if (config_.passthrough)
+        passThrough(bytes);
+    else
+        terminal_->feed(bytes);
 }
 
 void Session::passThrough(std::span<const uint8_t> bytes) {

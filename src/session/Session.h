@@ -79,6 +79,9 @@ public:
     void cancelConnect();
     // The user disconnects: the channel closes and the entry is saved.
     void disconnect();
+    // A file transfer found the connection gone: unread bytes are dropped and the session ends
+    // as when the host closes it (the entry is saved).
+    void dropConnection();
 
     // Bytes typed by the user (local echo and CR -> CR LF apply).
     void sendTyped(std::span<const uint8_t> bytes) override { typed_->sendTyped(bytes); }
@@ -132,6 +135,7 @@ private:
     void startProtocol();
     void pump();
     void deliver(std::vector<uint8_t>& batch);
+    void feedTerminal(std::span<const uint8_t> bytes);
     void urgent();
     void end(bool byHost);
     void scheduleScript();

@@ -143,3 +143,23 @@ TEST(ConnectionManager, CancelledAttemptReportsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A front end may cancel from its progress handler (the progress dialog's Cancel).
+TEST(ConnectionManager, CancelFromAProgressHandlerStopsTheAttempt) {
+    Listener v4;
+    ConnectionManager cm;
+    bool reported = false;
+    QObject::connect(&cm, &ConnectionManager::progress,
+                     [&](const QString&, const QString& status) { if (status == "Connecting") cm.cancel(); });
+    QObject::connect(&cm, &ConnectionManager::established, [&](int fd) { reported = true; ::close(fd); });
+    QObject::connect(&cm, &ConnectionManager::failed, [&] { reported = true; });
+    cm.start(entryFor("127.0.0.1", v4.port), {}, 23);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(reported);
+}
+
+}  // namespace

@@ -44,14 +44,13 @@ void RloginCodec::resized(int rows, int columns) {
 }
 
 void RloginCodec::sendWindowSize() {
-    const std::array<uint8_t, 4> magic{255, 255, 's', 's'};
-    out_.sendToHost(magic);
-    std::array<uint8_t, 8> size{};
-    putBigEndian16(&size[0], rows_);
-    putBigEndian16(&size[2], columns_);
-    putBigEndian16(&size[4], kPixelWidth);
-    putBigEndian16(&size[6], kPixelHeight);
-    out_.sendToHost(size);
+    // One write: a server that reads the 4-byte marker on its own takes it for typed input.
+    std::array<uint8_t, 12> message{255, 255, 's', 's'};
+    putBigEndian16(&message[4], rows_);
+    putBigEndian16(&message[6], columns_);
+    putBigEndian16(&message[8], kPixelWidth);
+    putBigEndian16(&message[10], kPixelHeight);
+    out_.sendToHost(message);
 }
 
 void RloginCodec::urgent(uint8_t byte) {

@@ -48,7 +48,7 @@ public:
     void setWindowSize(int rows, int columns) { rows_ = rows; columns_ = columns; }
     // The terminal was resized: remembers the size and reports it while reporting is on.
     void resized(int rows, int columns);
-    // 255 255 's' 's', then rows, columns, 640, 480 as 16-bit big-endian values: two writes.
+    // 255 255 's' 's', then rows, columns, 640, 480 as 16-bit big-endian values, in one write.
     void sendWindowSize();
 
     // One urgent byte: 0x02 ignored, 0x10 raw mode on, 0x20 raw mode off, 0x80 reporting on and

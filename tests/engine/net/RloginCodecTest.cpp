@@ -46,7 +46,7 @@ TEST(RloginCodec, UrgentBytes) {
     codec.urgent(0x80);
     EXPECT_TRUE(codec.windowSizeReporting());
     EXPECT_EQ(out.all, kWindow24x80);
-    EXPECT_EQ(out.writes.size(), 2u);
+    EXPECT_EQ(out.writes.size(), 1u);
 }
 
 // netkit's rlogind keeps its window request bit in later control bytes until it has read our
@@ -62,7 +62,7 @@ TEST(RloginCodec, StaleWindowBitWithAFlowChangeIsNotAnsweredTwice) {
     EXPECT_FALSE(codec.rawMode());
     EXPECT_EQ(out.all, kWindow24x80);
     codec.urgent(0x80);  // a plain request is always answered
-    EXPECT_EQ(out.writes.size(), 4u);
+    EXPECT_EQ(out.writes.size(), 2u);
 }
 
 TEST(RloginCodec, ResizeReportedOnlyWhileReporting) {
@@ -103,7 +103,7 @@ TEST(RloginCodec, InlineUrgentByteBeforeTheMark) {
         Bytes data = c.data;
         data.resize(codec.takeData(data, c.mark));
         EXPECT_EQ(data, c.shown) << c.name;
-        EXPECT_EQ(out.writes.size(), 2 * c.windowMessages) << c.name;
+        EXPECT_EQ(out.writes.size(), c.windowMessages) << c.name;
     }
     // Both requests are answered: the inline one, then the one read as urgent data.
     RecordingHostOutput out;
@@ -112,7 +112,7 @@ TEST(RloginCodec, InlineUrgentByteBeforeTheMark) {
     data.resize(codec.takeData(data, data.size()));
     codec.urgent(0x80);
     EXPECT_EQ(data, Bytes{0x00});
-    EXPECT_EQ(out.writes.size(), 4u);
+    EXPECT_EQ(out.writes.size(), 2u);
 }
 
 TEST(RloginPorts, FromPrivilegedDownward) {

@@ -1,0 +1,137 @@
+// The command table of the main window: every menu item and toolbar button.
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+
+#include "gui/AboutDialog.h"
+#include "gui/CommandIds.h"
+#include "gui/Help.h"
+#include "gui/KeymapEditor.h"
+#include "gui/MainMenu.h"
+#include "gui/MainStatusBar.h"
+#include "gui/MainToolBar.h"
+#include "gui/MainWindow.h"
+#include "gui/TelnetCommandDialog.h"
+#include "gui/TerminalView.h"
+#include "gui/ViewOptionsDialog.h"
+#include "session/Session.h"
+#include "session/Settings.h"
+
+namespace orv::gui {
+
+void MainWindow::command(int id) {
+    switch (id) {
+        case cmd::Telnetbook:
+            // A host from the command line is connected to once, at the first Telnetbook command.
+            if (hostPending_) {
+                hostPending_ = false;
+                startConnect();
+            } else {
+                notAvailable();
+            }
+            break;
+        case cmd::Exit:
+            close();
+            break;
+        case cmd::Copy:
+            view_->copySelection();
+            break;
+        case cmd::Transmit:
+            view_->transmitClipboard();
+            break;
+        case cmd::SelectAll:
+            view_->selectAll();
+            break;
+        case cmd::ClearBuffer:
+            view_->clearBuffer();
+            break;
+        case cmd::Find:
+            view_->openFind();
+            break;
+        case cmd::ViewOptions:
+            openViewOptions();
+            break;
+        case cmd::ResetTerm:
+            session_->terminal().resetTerm();
+            view_->viewport()->update();
+            break;
+        case cmd::TelnetCommand:
+            if (session_->online() && working_.login_protocol == 0) {
+                TelnetCommandDialog dialog(*session_, this);
+                dialog.exec();
+            }
+            break;
+        case cmd::Disconnect:
+            session_->disconnect();
+            break;
+        case cmd::About: {
+            AboutDialog dialog(this);
+            dialog.exec();
+            break;
+        }
+        case cmd::Shell:
+            openShell();
+            break;
+        case cmd::Keyboard: {
+            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type, this);
+            editor.exec();
+            view_->setFocus();
+            break;
+        }
+        case cmd::HelpContents:
+            if (!Help::openContents()) status_->setHelp("The help pages could not be opened");
+            break;
+        case cmd::PrintSetup:
+        case cmd::PrintBuffer:
+        case cmd::PrintLogfile:
+        case cmd::PrintTransparent:
+        case cmd::CopyPrinter:
+        case cmd::TerminalPrefs:
+        case cmd::Fonts:
+        case cmd::Protocol:
+        case cmd::Color:
+        case cmd::DefaultDir:
+        case cmd::Receive:
+        case cmd::Send:
+        case cmd::DosToUnix:
+        case cmd::UnixToDos:
+        case cmd::CaptureSession:
+            // The check marks stay as they were until their features exist.
+            if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
+            if (id == cmd::CaptureSession) menu_->action(id)->setChecked(false);
+            notAvailable();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::updateEditMenu() {
+    QAction* copy = menu_->action(cmd::Copy);
+    copy->setEnabled(view_->hasSelection());
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    if (clip && clip->hasText() && session_->online()) menu_->action(cmd::Transmit)->setEnabled(true);
+}
+
+void MainWindow::openViewOptions() {
+    ViewOptionsDialog dialog(view_options_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ViewOptions::writeChanged(*settings_, view_options_, dialog.chosen());
+    const bool warnClose = dialog.chosen().warnClose;
+    readViewOptions();
+    view_options_.warnClose = warnClose;  // in use at once, also when it could not be stored
+    applyBars();
+    applySizeLimits();
+}
+
+void MainWindow::openShell() {
+    for (const char* program : {"x-terminal-emulator", "xterm"}) {
+        if (QProcess::startDetached(program, {})) return;
+    }
+    status_->setHelp("No terminal program found (x-terminal-emulator, xterm)");
+}
+
+}  // namespace orv::gui

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "term/CodePages.h"
+
+using orv::term::CodePage;
+using orv::term::fromUnicode;
+using orv::term::toUnicode;
+
+TEST(CodePages, KnownCharacters) {
+    struct Case {
+        uint8_t byte;
+        CodePage page;
+        char16_t ch;
+    };
+    const Case cases[] = {
+        {'A', CodePage::Cp437, u'A'},          {'A', CodePage::Windows1252, u'A'},
+        {0xB3, CodePage::Cp437, u'\u2502'},    {0xC4, CodePage::Cp437, u'\u2500'},
+        {0xDB, CodePage::Cp437, u'\u2588'},    {0x81, CodePage::Cp437, u'\u00FC'},
+        {0xFF, CodePage::Cp437, u'\u00A0'},    {0x80, CodePage::Windows1252, u'\u20AC'},
+        {0x99, CodePage::Windows1252, u'\u2122'}, {0xE9, CodePage::Windows1252, u'\u00E9'},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toUnicode(c.byte, c.page), c.ch) << int(c.byte);
+}
+
+TEST(CodePages, EveryByteRoundTripsAndUnknownCharactersHaveNone) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Windows1252})
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(fromUnicode(toUnicode(static_cast<uint8_t>(b), page), page), b) << b;
+    EXPECT_EQ(fromUnicode(U'\u4E2D', CodePage::Cp437), -1);
+    EXPECT_EQ(fromUnicode(U'\u2502', CodePage::Windows1252), -1);
+}
