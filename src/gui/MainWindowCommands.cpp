@@ -30,7 +30,7 @@ void MainWindow::command(int id) {
                 hostPending_ = false;
                 startConnect();
             } else {
-                notAvailable();
+                openTelnetbook();
             }
             break;
         case cmd::Exit:
