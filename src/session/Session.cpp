@@ -25,6 +25,10 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
                                                      static_cast<keyboard::EchoSink*>(this));
     keys_ = std::make_unique<keyboard::KeyTranslator>(keyMap_, terminal_->modes(), entry_, *typed_);
     keys_->setRloginCodec(&rlogin_);
+    capture_ = std::make_unique<output::SessionCapture>(entry_, captureSink_, config_.dataFolder);
+    capture_->setScreen(&terminal_->screen());
+    capture_->setFailureHandler([this](const std::string& text) { emit notice(QString::fromStdString(text)); });
+    terminal_->setCaptureHook(capture_.get());
 
     connect(&cm_, &ConnectionManager::progress, this, &Session::progress);
     connect(&cm_, &ConnectionManager::failed, this, &Session::connectFailed);
@@ -42,6 +46,9 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
 }
 
 Session::~Session() {
+    terminal_->setCaptureHook(nullptr);
+    capture_->setFailureHandler(nullptr);
+    capture_->finish();
     terminal_->setWaitHook(nullptr);
     terminal_->setEvents(nullptr);
 }
@@ -84,6 +91,7 @@ void Session::onEstablished(int fd) {
     onlineSince_.start();
     connectedText_ = QString("%1 is connected").arg(cm_.hostName());
     emit established(connectedText_);
+    if (entry_.capture_enabled != 0) startCapture();
 
     if (entry_.use_firewall != 0)
         startScript(config_.dataFolder / "pxtel.txt", true);
@@ -213,6 +221,11 @@ void Session::end(bool byHost) {
     if (config_.beforeSave) config_.beforeSave(toSave);
     if (book::SaveWorkingEntry(config_.dataFolder, toSave, &message, &detail) != 0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
+    // The entry was saved with capture_enabled as it is; the held bytes are written now.
+    if (capture_->on()) {
+        capture_->finish();
+        emit captureChanged(false);
+    }
     emit closed(byHost);
 }
 
@@ -244,6 +257,39 @@ void Session::setTerminalHeight(int rows) { terminal_->setTerminalHeight(rows); 
 
 void Session::terminalSizeChanged(int columns, int rows) {
     if (rloginSession_ && online_) rlogin_.resized(rows, columns);
+}
+
+// --- session capture ------------------------------------------------------------------------
+
+void Session::toggleCapture() {
+    if (capture_->on()) {
+        capture_->stop();
+        emit captureChanged(false);
+    } else if (online_) {
+        startCapture();
+    }
+}
+
+void Session::startCapture() {
+    const auto state = capture_->start();
+    if (state != output::SessionCapture::State::Asking) {
+        captureAnswered(state);
+    } else if (config_.overwriteLog) {
+        captureAnswered(capture_->answer(*config_.overwriteLog));
+    } else {
+        emit captureChanged(true);
+        emit captureQuestion(QString::fromLatin1(output::kCaptureExistsText));
+    }
+}
+
+void Session::answerCapture(bool overwrite) {
+    if (capture_->state() == output::SessionCapture::State::Asking) captureAnswered(capture_->answer(overwrite));
+}
+
+void Session::captureAnswered(output::SessionCapture::State state) {
+    if (state == output::SessionCapture::State::Off)
+        emit captureMessage(QString::fromLatin1(output::kCaptureOpenErrorText), "Message");
+    emit captureChanged(capture_->on());
 }
 
 // --- firewall script ------------------------------------------------------------------------
