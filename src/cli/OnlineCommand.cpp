@@ -197,11 +197,6 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         if (loaded) book::setText(loaded->entry_name, name);
     }
     if (!loaded) return kExitUsage;
-    if (o.captureOverwrite && o.steps.empty()) {
-        // Without steps the session is passed through untouched: there is no terminal text to log.
-        err << "orvanta-cli: --capture: needs at least one step\n";
-        return kExitUsage;
-    }
     book::SessionEntry entry = *loaded;
     if (o.host) {
         book::setText(entry.host_address, *o.host);

@@ -201,7 +201,23 @@ void Session::passThrough(std::span<const uint8_t> bytes) {
             data.append(static_cast<char>(b));
         }
     }
-    if (!data.isEmpty()) emit passthroughData(data);
+    if (data.isEmpty()) return;
+    emit passthroughData(data);
+    captureThrough(std::span(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
+}
+
+void Session::captureThrough(std::span<const uint8_t> bytes) {
+    if (!capture_->captureOn()) return;
+    if (!shadow_) {
+        // The Telnet commands are out already and its answers go nowhere: it only decides what
+        // is text, and where the tabs reach.
+        shadowEntry_ = entry_;
+        shadowEntry_.login_protocol = 1;
+        shadow_ = std::make_unique<term::Terminal>(shadowEntry_, silent_, config_.scrollback);
+        shadow_->setCaptureHook(capture_.get());
+        capture_->setScreen(&shadow_->screen());
+    }
+    shadow_->receive(bytes);
 }
 
 void Session::urgent() {
@@ -234,18 +250,22 @@ void Session::sendToHost(std::span<const uint8_t> bytes) {
 }
 
 void Session::echo(std::span<const uint8_t> bytes) {
-    if (config_.passthrough)
+    if (config_.passthrough) {
         emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-    else
+        captureThrough(bytes);
+    } else {
         terminal_->feed(bytes);
+    }
 }
 
 void Session::echoAddedLineFeed() {
     const uint8_t lf = 10;
-    if (config_.passthrough)
+    if (config_.passthrough) {
         emit passthroughData(QByteArray(1, '\n'));
-    else
+        captureThrough(std::span(&lf, 1));
+    } else {
         terminal_->receive(std::span(&lf, 1));
+    }
 }
 
 void Session::sendTelnetCommand(uint8_t code) {

@@ -160,6 +160,7 @@ private:
     void startScript(const std::filesystem::path& file, bool thenProtocol);
     void passThrough(std::span<const uint8_t> bytes);
     void startCapture();
+    void captureThrough(std::span<const uint8_t> bytes);
     void captureAnswered(output::SessionCapture::State state);
     int64_t nowMs() const { return clock_.elapsed(); }
 
@@ -184,6 +185,9 @@ private:
     std::vector<uint8_t> chunk_, batch_, urgentBefore_;
     output::FileCaptureSink captureSink_;
     std::unique_ptr<output::SessionCapture> capture_;
+    // Pass-through sessions: a terminal that reads what is passed on, only for the log.
+    book::SessionEntry shadowEntry_;
+    std::unique_ptr<term::Terminal> shadow_;
 };
 
 }  // namespace orv::session

@@ -77,15 +77,32 @@ TEST(Capture, CliLogsTheShellsTextAppendingOrOverwriting) {
     orv::book::ReadEntryFile(*file, e);
     EXPECT_EQ(e.capture_enabled, 0);
 
-    // Without steps there is nothing to log; a wrong mode is refused.
+    // A wrong mode is refused.
     QProcess bad;
     bad.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture=both", "127.0.0.1", "1", "--disconnect"});
     bad.waitForFinished(30000);
     EXPECT_EQ(bad.exitCode(), 64);
-    QProcess stepless;
-    stepless.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", "1"});
-    stepless.waitForFinished(30000);
-    EXPECT_EQ(stepless.exitCode(), 64);
+}
+
+TEST(Capture, InteractiveSessionIsLoggedToo) {
+    Peer peer(Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("ORVANTA_HOME");
+    env.remove("ORVANTA_SETTINGS");
+    p.setProcessEnvironment(env);
+    // No steps: the host's bytes go to standard output as they are, the log gets their text.
+    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port())});
+    p.write("printf 'ab\\tc\\033[1mX%sY\\033[0m\\n' $((6*7))\r");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("\x1b[1mX42Y"), std::string::npos) << out;
+    const std::string log = readFile(home.filePath("127_0_0_.log"));
+    EXPECT_NE(log.find("\r\nab      cX42Y\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
 }
 
 TEST(Capture, LogThatCannotBeCreatedIsReported) {

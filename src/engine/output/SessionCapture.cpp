@@ -26,17 +26,22 @@ SessionCapture::State SessionCapture::start() {
     buffer_.clear();
     buffer_.reserve(kCapacity);
     droppedWhileAsking_ = 0;
+    ending_ = false;
     if (sink_.exists(path_)) {
         state_ = State::Asking;
         return state_;
     }
-    return answer(true);
+    return open(true);
 }
 
 SessionCapture::State SessionCapture::answer(bool overwrite) {
-    if (state_ == State::On) return state_;
+    return state_ == State::Asking ? open(overwrite) : state_;
+}
+
+SessionCapture::State SessionCapture::open(bool overwrite) {
     if (overwrite && !sink_.create(path_)) {
         state_ = State::Off;
+        ending_ = false;
         buffer_.clear();
         setEnabled(false);
         return state_;
@@ -50,17 +55,28 @@ SessionCapture::State SessionCapture::answer(bool overwrite) {
             onFailure_("Session capture: " + std::to_string(dropped) +
                        " bytes received while asking about the log were not logged");
     }
+    if (ending_) {
+        ending_ = false;
+        finish();
+        return State::On;  // it was on for what the session sent
+    }
     // What arrived while asking is written now, in as many blocks as it fills.
     if (buffer_.size() >= kBlock && !flush()) fail(buffer_.size(), true);
     return state_;
 }
 
 void SessionCapture::stop() {
+    ending_ = false;  // switched off before answering: nothing is written
+    state_ = state_ == State::Asking ? State::Off : state_;
     finish();
     setEnabled(false);
 }
 
 void SessionCapture::finish() {
+    if (state_ == State::Asking) {
+        ending_ = true;
+        return;
+    }
     if (state_ == State::On && !buffer_.empty() && !flush()) {
         fail(buffer_.size(), false);
         return;

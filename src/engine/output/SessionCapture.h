@@ -60,21 +60,22 @@ public:
     // The user switches capture off: the held bytes are written, capture_enabled becomes 0.
     void stop();
     // The session ended: the held bytes are written; capture_enabled keeps the state, so the
-    // next connect starts capturing again.
+    // next connect starts capturing again. While asking, they are written once answered.
     void finish();
 
     State state() const { return state_; }
-    // The menu check mark: on, or asking whether to overwrite.
-    bool on() const { return state_ != State::Off; }
+    // The menu check mark: on, or asking whether to overwrite (for a session still running).
+    bool on() const { return state_ == State::On || (state_ == State::Asking && !ending_); }
     const std::filesystem::path& path() const { return path_; }
     // Bytes captured but not yet in the log.
     std::size_t held() const { return buffer_.size(); }
 
     // CaptureHook
-    bool captureOn() const override { return state_ != State::Off; }
+    bool captureOn() const override { return state_ != State::Off && !ending_; }
     void captureByte(uint8_t b) override;
 
 private:
+    State open(bool overwrite);  // creates (overwrite) or keeps the log; then on
     void put(uint8_t b);
     void flushIfDue();
     bool flush();
@@ -91,6 +92,7 @@ private:
     std::filesystem::path path_;
     std::vector<uint8_t> buffer_;
     std::size_t droppedWhileAsking_ = 0;
+    bool ending_ = false;  // the session ended while asking: finish once answered
 };
 
 }  // namespace orv::output

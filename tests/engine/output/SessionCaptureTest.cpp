@@ -126,6 +126,21 @@ TEST(SessionCapture, ExistingLogIsOverwrittenOrAppendedToAsAnswered) {
     }
 }
 
+TEST(SessionCapture, SessionEndingWhileAskingIsLoggedOnceAnswered) {
+    Rig rig;
+    rig.sink.files[rig.log] = "old|";
+    rig.capture->start();
+    rig.push("said before the end");
+    rig.capture->finish();
+    EXPECT_FALSE(rig.capture->on());
+    EXPECT_EQ(rig.logged(), "old|");
+    rig.capture->answer(false);
+    EXPECT_EQ(rig.logged(), "old|said before the end");
+    EXPECT_EQ(rig.capture->state(), State::Off);
+    EXPECT_EQ(rig.capture->answer(true), State::Off);  // a late second answer changes nothing
+    EXPECT_EQ(rig.logged(), "old|said before the end");
+}
+
 TEST(SessionCapture, CaptureEnabledFollowsTheState) {
     Rig rig;
     rig.capture->start();
