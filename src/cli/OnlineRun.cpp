@@ -91,6 +91,9 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
         std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
         std::fflush(stdout);
     });
+    connect(&session_, &session::Session::captureMessage, this, [this](const QString& text, const QString&) {
+        err_ << "orvanta-cli: " << text.toStdString() << ": " << session_.capturePath().toStdString() << "\n";
+    });
     connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
         err_ << "orvanta-cli: " << m.toStdString() << ": " << d.toStdString() << "\n";
     });
