@@ -14,9 +14,9 @@ char Vt100FamilyEmulation::eraseParameter(const SequenceText& s) const {
 }
 
 // "0" at home first pushes the whole screen into the history, as "2" does.
-void Vt100FamilyEmulation::eraseInDisplay(const SequenceText& s) {
+void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
     ScreenModel& scr = t_.screen();
-    switch (eraseParameter(s)) {
+    switch (parameter) {
     case '2':
         scr.cursorRow = 0;
         scr.cursorCol = 0;
@@ -39,9 +39,9 @@ void Vt100FamilyEmulation::eraseInDisplay(const SequenceText& s) {
     scr.damage().markAll();
 }
 
-void Vt100FamilyEmulation::eraseInLine(const SequenceText& s) {
+void Vt100FamilyEmulation::eraseInLine(char parameter) {
     ScreenModel& scr = t_.screen();
-    switch (eraseParameter(s)) {
+    switch (parameter) {
     case '0':
     case '\0': scr.eraseToEndOfLine(scr.cursorRow, scr.cursorCol); break;
     case '1': scr.eraseFromStartOfLine(scr.cursorRow, scr.cursorCol); break;

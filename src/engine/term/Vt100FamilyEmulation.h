@@ -11,6 +11,7 @@
 namespace orv::term {
 
 class SequenceText;
+struct SgrState;
 
 class Vt100FamilyEmulation : public Emulation {
 public:
@@ -44,6 +45,7 @@ private:
 
     bool isParserFinal(uint8_t b) const;
     void endSequence();
+    std::size_t directCsi(const uint8_t* p, std::size_t n);
     void openDeviceControl();
     void closeDeviceControl();
     void startWith(uint8_t letter);
@@ -54,21 +56,24 @@ private:
     // Parser (Vt100Parser.cpp).
     void parse();
     void cursorDownOrScs(const SequenceText& s);
-    void cursorForward(const SequenceText& s);
+    void cursorForward(int n);
     void indexOrCursorBack(const SequenceText& s);
     void cursorPosition(const SequenceText& s);
     void deviceStatus(const SequenceText& s);
     void scrollRegion(const SequenceText& s);
     void setMode(const SequenceText& s, bool on);
     void selectGraphicRendition(const SequenceText& s);
+    void applyGraphicRendition(const int* numbers, int count);
+    void plainGraphicRendition();
+    void finishGraphicRendition(const SgrState& st);
     void printerController(const SequenceText& s);
     void selectCharacterAttribute(const SequenceText& s);
     void nextLine();
 
     // Erasing and editing (Vt100Editing.cpp).
     char eraseParameter(const SequenceText& s) const;
-    void eraseInDisplay(const SequenceText& s);
-    void eraseInLine(const SequenceText& s);
+    void eraseInDisplay(char parameter);
+    void eraseInLine(char parameter);
     void insertLines(int n);
     void deleteLines(int n);
     void deleteCharacters(int n);

@@ -21,13 +21,13 @@ void Vt100FamilyEmulation::parse() {
         cursorDownOrScs(s);
         break;
     case 'C':  // CUF
-        cursorForward(s);
+        cursorForward(s.countOrOne());
         break;
     case 'D':  // IND (ESC D) or CUB
         indexOrCursorBack(s);
         break;
     case 'J':  // ED
-        eraseInDisplay(s);
+        eraseInDisplay(eraseParameter(s));
         break;
     case 'H':  // CUP
     case 'f':  // HVP
@@ -49,7 +49,7 @@ void Vt100FamilyEmulation::parse() {
         scrollRegion(s);
         break;
     case 'K':  // EL
-        eraseInLine(s);
+        eraseInLine(eraseParameter(s));
         break;
     case 'h':  // SM
     case 'l':  // RM
@@ -116,10 +116,10 @@ void Vt100FamilyEmulation::cursorDownOrScs(const SequenceText& s) {
 }
 
 // With autowrap a move past the last column carries over into the following rows.
-void Vt100FamilyEmulation::cursorForward(const SequenceText& s) {
+void Vt100FamilyEmulation::cursorForward(int n) {
     ScreenModel& scr = t_.screen();
     const int columns = scr.columns();
-    int col = scr.cursorCol + s.countOrOne();
+    int col = scr.cursorCol + n;
     if (t_.modes().autowrap && col >= columns) {
         scr.cursorRow = std::min(scr.cursorRow + col / columns, scr.rows() - 1);
         col %= columns;
@@ -219,10 +219,8 @@ void Vt100FamilyEmulation::setMode(const SequenceText& s, bool on) {
 void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
     TerminalModes& m = t_.modes();
     ScreenModel& scr = t_.screen();
-    if (!s.hasParameters()) {  // ESC [ m keeps reverse
-        m.bold = false;
-        scr.currentAttr = 0x70;
-        scr.setAttrUnderCursor(0x70);
+    if (!s.hasParameters()) {
+        plainGraphicRendition();
         return;
     }
     SgrState st{scr.currentAttr, m.bold, m.reverse};
@@ -234,7 +232,29 @@ void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
         if (!p) break;
         ++p;
     }
-    // Each number writes the cell under the cursor in turn; the last one is what stays.
+    finishGraphicRendition(st);
+}
+
+// ESC [ m keeps reverse.
+void Vt100FamilyEmulation::plainGraphicRendition() {
+    ScreenModel& scr = t_.screen();
+    t_.modes().bold = false;
+    scr.currentAttr = 0x70;
+    scr.setAttrUnderCursor(0x70);
+}
+
+// The numbers of an SGR with parameters, already read.
+void Vt100FamilyEmulation::applyGraphicRendition(const int* numbers, int count) {
+    TerminalModes& m = t_.modes();
+    SgrState st{t_.screen().currentAttr, m.bold, m.reverse};
+    for (int i = 0; i < count; ++i) applySgr(st, numbers[i]);
+    finishGraphicRendition(st);
+}
+
+// Each number writes the cell under the cursor in turn; the last one is what stays.
+void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
+    ScreenModel& scr = t_.screen();
+    TerminalModes& m = t_.modes();
     scr.setAttrUnderCursor(st.attr);
     scr.currentAttr = st.attr;
     m.bold = st.bold;

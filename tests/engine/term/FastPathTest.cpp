@@ -71,9 +71,30 @@ std::string randomStream(std::mt19937& rng, size_t size) {
         "\x1b[>c", "\x1b[?3h", "\x1b[?3l", "\x9b" "2J", "\x90" "abc\x9c", "\x1b[1\r2m", "\xff\xff", "\x1b[1;2\"q",
     };
     static const char kFinals[] = "@ABCDEFGJKLMXZcfhilmnqrsu}~HPSTxy<|";
+    // A number as hosts write it, including the forms the direct CSI reading must get right.
+    auto number = [&]() -> std::string {
+        switch (below(6)) {
+        case 0: return "";
+        case 1: return "00" + std::to_string(below(30));
+        case 2: return std::to_string(32760 + below(20));
+        case 3: return std::string(1 + below(12), '9');
+        default: return std::to_string(below(90));
+        }
+    };
     std::string s;
     while (s.size() < size) {
-        switch (below(8)) {
+        switch (below(9)) {
+        case 8:  // back-to-back CSI moves, erases and SGR, now and then with very many numbers
+            for (unsigned k = 1 + below(6); k > 0; --k) {
+                s += below(10) == 0 ? "\x9b" : "\x1b[";
+                const unsigned fields = below(12) == 0 ? 10 + below(20) : below(4);
+                for (unsigned f = 0; f < fields; ++f) {
+                    if (f) s += ';';
+                    s += number();
+                }
+                s.push_back("ABCDHfJKmmH"[below(11)]);
+            }
+            break;
         case 0:
         case 1: {  // text, sometimes longer than a line
             const unsigned n = below(4) == 0 ? 100 + below(200) : 1 + below(20);

@@ -1,0 +1,66 @@
+// The common CSI sequences read straight from the received bytes: cursor moves, positioning,
+// erases and SGR make up most of a screen redraw. Their numbers are read in the same pass that
+// finds the final byte, and the sequence is carried out without going through the buffer. Anything
+// else (a private marker, an intermediate, many numbers, a sequence not complete in the bytes at
+// hand, another final) is left to the collector, which gives the same result byte by byte.
+#include <algorithm>
+
+#include "term/SequenceText.h"
+#include "term/Terminal.h"
+#include "term/Vt100FamilyEmulation.h"
+
+namespace orv::term {
+
+// p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
+// sequence is not one taken here.
+std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
+    constexpr int kMaxNumbers = 16;
+    int numbers[kMaxNumbers];
+    int count = 0;  // numbers completed; an empty one is 0
+    int value = 0;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const uint8_t b = p[i];
+        const unsigned digit = static_cast<unsigned>(b) - '0';
+        if (digit <= 9u) {
+            value = std::min(value * 10 + static_cast<int>(digit), kMaxParameter);
+            continue;
+        }
+        if (b != ';') break;
+        if (count == kMaxNumbers - 1) return 0;
+        numbers[count++] = value;
+        value = 0;
+    }
+    if (i >= n) return 0;  // the final byte is still to come
+    numbers[count++] = value;
+    const bool hasParameters = i > 0;
+    // The number rules of the buffered parser: a missing count is 1, the first number is read
+    // from the start of the parameters, ED and EL look at the first parameter byte only.
+    const int first = numbers[0];
+    const int countOrOne = hasParameters ? first : 1;
+    ScreenModel& scr = t_.screen();
+    switch (p[i]) {
+    case 'A': scr.cursorUp(countOrOne); break;
+    case 'B': scr.cursorDown(countOrOne, scr.rows() - 1); break;
+    case 'C': cursorForward(countOrOne); break;
+    case 'D': scr.cursorLeft(countOrOne); break;
+    case 'H':
+    case 'f':
+        scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
+        scr.cursorCol = std::clamp(count > 1 ? numbers[1] : 0, 1, scr.columns()) - 1;
+        break;
+    case 'J': eraseInDisplay(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+    case 'K': eraseInLine(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+    case 'm':
+        if (hasParameters)
+            applyGraphicRendition(numbers, count);
+        else
+            plainGraphicRendition();
+        break;
+    default: return 0;
+    }
+    endSequence();
+    return i + 1;
+}
+
+}  // namespace orv::term
