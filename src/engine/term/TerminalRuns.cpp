@@ -31,7 +31,10 @@ std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
         const uint8_t b = p[i];
         if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) break;
         if (!seq_.collecting) {
-            if (b != 27) return i + printRun(p + i, n - i);
+            if (b != 27) {
+                i += printRun(p + i, n - i);
+                continue;
+            }
             if (type() == kTty) break;
             clearPendingReturn();  // ESC as controlByte() takes it
             seq_.start();
