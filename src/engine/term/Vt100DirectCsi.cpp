@@ -59,7 +59,7 @@ std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
         break;
     default: return 0;
     }
-    endSequence();
+    t_.seq().end();
     return i + 1;
 }
 
