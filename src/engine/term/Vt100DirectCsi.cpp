@@ -13,7 +13,7 @@ namespace orv::term {
 
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here.
-std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
     constexpr int kMaxNumbers = 16;
     int numbers[kMaxNumbers];
     int count = 0;  // numbers completed; an empty one is 0
@@ -61,6 +61,20 @@ std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
     }
     t_.seq().end();
     return i + 1;
+}
+
+// The sequence at p and those that follow at once. The sequences taken directly change neither
+// the hooks nor a pending return, so the next one needs no fresh check by the dispatcher: its
+// ESC starts it anew.
+std::size_t Vt100FamilyEmulation::directCsiRun(const uint8_t* p, std::size_t n) {
+    std::size_t taken = directCsi(p, n);
+    if (taken == 0) return 0;
+    while (n - taken > 2 && p[taken] == 27 && p[taken + 1] == '[') {
+        const std::size_t next = directCsi(p + taken + 2, n - taken - 2);
+        if (next == 0) break;
+        taken += next + 2;
+    }
+    return taken;
 }
 
 }  // namespace orv::term

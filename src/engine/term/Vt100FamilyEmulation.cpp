@@ -115,21 +115,10 @@ std::size_t Vt100FamilyEmulation::collectRun(SequenceBuffer& seq, const uint8_t*
     if (seq.deviceControl || n == 0 || seq.count < 1) return 0;
     uint8_t* out = seq.bytes.data();
     int count = seq.count;
-    std::size_t direct = 0;
     if (count == 1 && p[0] == '[') {
-        if (const std::size_t taken = directCsi(p + 1, n - 1)) direct = taken + 1;
+        if (const std::size_t taken = directCsiRun(p + 1, n - 1)) return taken + 1;
     } else if (count == 2 && out[1] == '[') {
-        direct = directCsi(p, n);
-    }
-    if (direct > 0) {
-        // The sequences taken directly change neither the hooks nor a pending return, so the
-        // ones that follow at once need no fresh check by the dispatcher: ESC starts each anew.
-        while (n - direct > 2 && p[direct] == kEsc && p[direct + 1] == '[') {
-            const std::size_t taken = directCsi(p + direct + 2, n - direct - 2);
-            if (taken == 0) break;
-            direct += taken + 2;
-        }
-        return direct;
+        if (const std::size_t taken = directCsiRun(p, n)) return taken;
     }
     std::size_t i = 0;
     if (count == 1 && p[0] == '[')

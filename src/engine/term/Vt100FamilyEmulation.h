@@ -46,6 +46,7 @@ private:
     bool isParserFinal(uint8_t b) const;
     void endSequence();
     std::size_t directCsi(const uint8_t* p, std::size_t n);
+    std::size_t directCsiRun(const uint8_t* p, std::size_t n);
     void openDeviceControl();
     void closeDeviceControl();
     void startWith(uint8_t letter);
