@@ -6,10 +6,37 @@
 #include <algorithm>
 
 #include "term/SequenceText.h"
+#include "term/Sgr.h"
 #include "term/Terminal.h"
 #include "term/Vt100FamilyEmulation.h"
 
 namespace orv::term {
+
+// ESC [ m keeps reverse.
+void Vt100FamilyEmulation::plainGraphicRendition() {
+    ScreenModel& scr = t_.screen();
+    t_.modes().bold = false;
+    scr.currentAttr = 0x70;
+    scr.setAttrUnderCursor(0x70);
+}
+
+// The numbers of an SGR with parameters, already read.
+inline void Vt100FamilyEmulation::applyGraphicRendition(const int* numbers, int count) {
+    TerminalModes& m = t_.modes();
+    SgrState st{t_.screen().currentAttr, m.bold, m.reverse};
+    for (int i = 0; i < count; ++i) applySgr(st, numbers[i]);
+    finishGraphicRendition(st);
+}
+
+// Each number writes the cell under the cursor in turn; the last one is what stays.
+void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
+    ScreenModel& scr = t_.screen();
+    TerminalModes& m = t_.modes();
+    scr.setAttrUnderCursor(st.attr);
+    scr.currentAttr = st.attr;
+    m.bold = st.bold;
+    m.reverse = st.reverse;
+}
 
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here.

@@ -235,32 +235,6 @@ void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
     finishGraphicRendition(st);
 }
 
-// ESC [ m keeps reverse.
-void Vt100FamilyEmulation::plainGraphicRendition() {
-    ScreenModel& scr = t_.screen();
-    t_.modes().bold = false;
-    scr.currentAttr = 0x70;
-    scr.setAttrUnderCursor(0x70);
-}
-
-// The numbers of an SGR with parameters, already read.
-void Vt100FamilyEmulation::applyGraphicRendition(const int* numbers, int count) {
-    TerminalModes& m = t_.modes();
-    SgrState st{t_.screen().currentAttr, m.bold, m.reverse};
-    for (int i = 0; i < count; ++i) applySgr(st, numbers[i]);
-    finishGraphicRendition(st);
-}
-
-// Each number writes the cell under the cursor in turn; the last one is what stays.
-void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
-    ScreenModel& scr = t_.screen();
-    TerminalModes& m = t_.modes();
-    scr.setAttrUnderCursor(st.attr);
-    scr.currentAttr = st.attr;
-    m.bold = st.bold;
-    m.reverse = st.reverse;
-}
-
 // MC: ESC [ 5 i starts printer-controller mode when transparent printing is enabled; ESC [ 4 i
 // ends a running one and prints what was captured.
 void Vt100FamilyEmulation::printerController(const SequenceText& s) {
