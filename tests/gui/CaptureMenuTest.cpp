@@ -48,6 +48,7 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
     QAction* item = w.menu().action(cmd::CaptureSession);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000)) << "the prompt";
     EXPECT_FALSE(item->isChecked());
 
     std::vector<MessageRequest> asked;
