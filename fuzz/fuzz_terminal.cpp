@@ -1,12 +1,17 @@
 // libFuzzer target for the terminal: the first byte picks the emulation and the session options,
 // the rest is a series of chunks, each a header byte followed by host data (or, for a few header
 // values, a user action such as a height change). The model's invariants are checked after
-// every chunk; a violation aborts.
+// every chunk; a violation aborts. A second terminal with an idle capture hook attached takes
+// every byte one at a time; its state must stay the same as that of the first, which takes runs
+// of text and sequence bytes at once.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "net/HostOutput.h"
 #include "term/Terminal.h"
@@ -49,6 +54,48 @@ void checkInvariants(term::Terminal& t) {
     require(!q.collecting || (q.count >= 1 && q.bytes[0] == 27), "a collected sequence starts with ESC");
 }
 
+// A wait hook that sees every line written (and, when asked, is a running script).
+struct Watcher : term::WaitHook {
+    bool script = false;
+    std::vector<std::string> lines;
+    bool scriptActive() const override { return script; }
+    bool watchingLines() const override { return true; }
+    void lineWritten(std::string_view text) override { lines.emplace_back(text); }
+};
+
+void requireSame(term::Terminal& a, term::Terminal& b) {
+    const term::ScreenModel& s = a.screen();
+    const term::ScreenModel& t = b.screen();
+    for (int slot = 0; slot < s.ringSize(); ++slot) {
+        const term::ScreenLine& l = s.line(slot);
+        const term::ScreenLine& m = t.line(slot);
+        require(l.length == m.length && l.seconds == m.seconds && l.text == m.text, "same lines both ways");
+        require(std::memcmp(s.attrs(slot), t.attrs(slot), term::kLineCells) == 0, "same attributes both ways");
+    }
+    require(s.cursorRow == t.cursorRow && s.cursorCol == t.cursorCol && s.crPending == t.crPending &&
+                s.colBeforeReturn == t.colBeforeReturn && s.currentAttr == t.currentAttr &&
+                s.marginTop == t.marginTop && s.marginBottom == t.marginBottom,
+            "same cursor, margins and attribute both ways");
+    require(s.liveTop() == t.liveTop() && s.viewTop() == t.viewTop() && s.oldest() == t.oldest() &&
+                s.last() == t.last() && s.livePosition() == t.livePosition() && s.hOffset() == t.hOffset(),
+            "same ring indices both ways");
+    require(a.screen().damage().rows == b.screen().damage().rows && a.screen().damage().all == b.screen().damage().all,
+            "same damage both ways");
+    const term::TerminalModes& p = a.modes();
+    const term::TerminalModes& q = b.modes();
+    require(p.activeSet == q.activeSet && p.g0LineDrawing == q.g0LineDrawing && p.g1LineDrawing == q.g1LineDrawing &&
+                p.insertMode == q.insertMode && p.autowrap == q.autowrap && p.bold == q.bold &&
+                p.reverse == q.reverse && p.eightBitControls == q.eightBitControls &&
+                p.selectiveErase == q.selectiveErase && p.newlineMode == q.newlineMode &&
+                p.cursorKeysApplication == q.cursorKeysApplication && p.keypadApplication == q.keypadApplication,
+            "same modes both ways");
+    const term::SequenceBuffer& x = a.seq();
+    const term::SequenceBuffer& y = b.seq();
+    require(x.collecting == y.collecting && x.deviceControl == y.deviceControl && x.count == y.count &&
+                std::memcmp(x.bytes.data(), y.bytes.data(), static_cast<size_t>(x.count)) == 0,
+            "same sequence collector both ways");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,31 +113,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.term_height = static_cast<int16_t>((opts & 64) ? 24 + pick % 8 : 24);
     const int ring = (opts & 128) ? 24 : 100;
 
-    net::NullHostOutput out;
+    book::SessionEntry slowEntry = entry;
+    net::RecordingHostOutput out, slowOut;
     term::Terminal t(entry, out, ring);
+    term::Terminal slow(slowEntry, slowOut, ring);
+    term::CaptureHook idleCapture;
+    slow.setCaptureHook(&idleCapture);
+    Watcher watcher, slowWatcher;  // attached when bit 4 of the first byte is set
+    if (pick & 16) {
+        watcher.script = slowWatcher.script = (pick & 32) != 0;
+        t.setWaitHook(&watcher);
+        slow.setWaitHook(&slowWatcher);
+    }
     checkInvariants(t);
 
     size_t at = 2;
     while (at < size) {
         const uint8_t h = data[at++];
         const uint8_t arg = at < size ? data[at] : 0;
-        switch (h) {
-        case 0: t.setTerminalHeight(24 + arg % 80); ++at; break;
-        case 1: t.setColumns((arg & 1) ? 132 : 80); ++at; break;
-        case 2: t.resetTerm(); break;
-        case 3: t.sessionStarted(); break;
-        case 4: t.screen().scrollView(static_cast<term::ViewScroll>(arg % 5), arg); ++at; break;
-        case 5: t.screen().scrollHorizontally(static_cast<term::HorizontalScroll>(arg % 5), 40 + arg % 60, arg); ++at; break;
-        case 6: t.screen().clearBuffer(); break;
-        case 7: entry.terminal_type = static_cast<int16_t>(arg % 10 + 1); ++at; break;
-        case 8: entry.display_controls = !entry.display_controls; break;
-        default: {
-            const size_t n = std::min<size_t>(size - at, h);
-            t.feed(std::span(data + at, n));
-            at += n;
-            break;
+        for (term::Terminal* each : {&t, &slow}) {
+            book::SessionEntry& e = each == &t ? entry : slowEntry;
+            switch (h) {
+            case 0: each->setTerminalHeight(24 + arg % 80); break;
+            case 1: each->setColumns((arg & 1) ? 132 : 80); break;
+            case 2: each->resetTerm(); break;
+            case 3: each->sessionStarted(); break;
+            case 4: each->screen().scrollView(static_cast<term::ViewScroll>(arg % 5), arg); break;
+            case 5: each->screen().scrollHorizontally(static_cast<term::HorizontalScroll>(arg % 5), 40 + arg % 60, arg); break;
+            case 6: each->screen().clearBuffer(); break;
+            case 7: e.terminal_type = static_cast<int16_t>(arg % 10 + 1); break;
+            case 8: e.display_controls = !e.display_controls; break;
+            default: each->feed(std::span(data + at, std::min<size_t>(size - at, h))); break;
+            }
         }
-        }
+        if (h == 0 || h == 1 || h == 4 || h == 5 || h == 7)
+            ++at;
+        else if (h > 8)
+            at += std::min<size_t>(size - at, h);
+        requireSame(t, slow);
+        require(out.all == slowOut.all, "same answers both ways");
+        require(watcher.lines == slowWatcher.lines, "same lines watched both ways");
+        watcher.lines.clear();
+        slowWatcher.lines.clear();
         checkInvariants(t);
     }
     return 0;

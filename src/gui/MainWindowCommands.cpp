@@ -30,7 +30,7 @@ void MainWindow::command(int id) {
                 hostPending_ = false;
                 startConnect();
             } else {
-                notAvailable();
+                openTelnetbook();
             }
             break;
         case cmd::Exit:
@@ -88,16 +88,24 @@ void MainWindow::command(int id) {
         case cmd::HelpContents:
             if (!Help::openContents()) status_->setHelp("The help pages could not be opened");
             break;
+        case cmd::TerminalPrefs:
+            openTerminalPreferences();
+            break;
+        case cmd::Fonts:
+            openFonts();
+            break;
+        case cmd::Color:
+            openColors();
+            break;
+        case cmd::DefaultDir:
+            openDefaultDirectory();
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
         case cmd::PrintTransparent:
         case cmd::CopyPrinter:
-        case cmd::TerminalPrefs:
-        case cmd::Fonts:
         case cmd::Protocol:
-        case cmd::Color:
-        case cmd::DefaultDir:
         case cmd::Receive:
         case cmd::Send:
         case cmd::DosToUnix:

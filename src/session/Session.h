@@ -79,6 +79,11 @@ public:
     QString connectedText() const { return connectedText_; }
     QString clockText() const;
 
+    // The firewall host for the next connection (after the Firewall dialog changed it).
+    void setFirewall(const QString& address, int port) {
+        config_.firewallAddress = address;
+        config_.firewallPort = port;
+    }
     // Starts connecting to the working entry's host (or its firewall).
     void start();
     void cancelConnect();

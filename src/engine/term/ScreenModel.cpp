@@ -14,7 +14,7 @@ int normalColumns(int columns) { return columns == 132 ? 132 : 80; }
 
 // --- Damage --------------------------------------------------------------------------------------
 
-void Damage::markRow(int row) {
+void Damage::markRowBeyond(int row) {
     if (row < 0) return;
     if (static_cast<size_t>(row) >= rows.size()) rows.resize(static_cast<size_t>(row) + 1, 0);
     rows[static_cast<size_t>(row)] = 1;
@@ -103,7 +103,6 @@ int ScreenModel::heldLines() const {
 
 int ScreenModel::heldSlot(int i) const { return wrapped_ ? (oldest_ + i) % ring_ : i; }
 
-int ScreenModel::slotOfRow(int row) const { return (liveTop_ + row) % ring_; }
 int ScreenModel::slotOfViewRow(int row) const { return (viewTop_ + row) % ring_; }
 
 void ScreenModel::blankSlot(int slot) {

@@ -27,7 +27,13 @@ struct Damage {
     bool all = true;
     int scrolledUp = 0;
     std::vector<uint8_t> rows;  // one flag per screen row
-    void markRow(int row);
+    void markRow(int row) {
+        if (row >= 0 && static_cast<std::size_t>(row) < rows.size())
+            rows[static_cast<std::size_t>(row)] = 1;
+        else
+            markRowBeyond(row);
+    }
+    void markRowBeyond(int row);  // grows the flags for a row past the end
     void markAll() { all = true; }
     void clear();
 };
@@ -69,7 +75,10 @@ public:
     int heldSlot(int i) const;
 
     // --- cells ----------------------------------------------------------------------------------
-    int slotOfRow(int row) const;      // live screen row -> ring slot
+    int slotOfRow(int row) const {  // live screen row -> ring slot
+        const int slot = liveTop_ + row;  // rows are below the ring size: one subtraction wraps
+        return slot < ring_ ? slot : (slot - ring_ < ring_ ? slot - ring_ : slot % ring_);
+    }
     int slotOfViewRow(int row) const;  // shown screen row -> ring slot
     ScreenLine& line(int slot) { return lines_[slot]; }
     const ScreenLine& line(int slot) const { return lines_[slot]; }

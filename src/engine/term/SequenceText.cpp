@@ -1,5 +1,6 @@
 #include "term/SequenceText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::term {
@@ -16,7 +17,7 @@ int leadingNumber(const char* s) {
 // "" and ";" give nothing; ";n" gives only the second; "a;b" gives both; "a" gives only the first.
 NumberPair numberPair(const char* text) {
     NumberPair p;
-    const char* semi = std::strchr(text, ';');
+    const char* semi = findSemicolon(text);
     if (!semi) {
         p.first = leadingNumber(text);
     } else if (semi == text) {
@@ -29,14 +30,28 @@ NumberPair numberPair(const char* text) {
 }
 
 SequenceText::SequenceText(const uint8_t* bytes, int count) {
-    k_ = count - 1;
-    if (k_ < 0) k_ = 0;
-    if (k_ > kSize - 2) k_ = kSize - 2;
-    for (int i = 0; i < k_; ++i) body_[i] = static_cast<char>(bytes[1 + i]);
-    if (k_ > 0) {
-        final_ = static_cast<uint8_t>(body_[k_ - 1]);
-        body_[k_ - 1] = '\0';
+    const int k = std::clamp(count - 1, 0, kSize - 2);
+    k_ = k;
+    std::memcpy(body_.data(), bytes + 1, static_cast<size_t>(k));
+    body_[static_cast<size_t>(k)] = '\0';
+    body_[static_cast<size_t>(k) + 1] = '\0';
+    if (k > 0) {
+        final_ = bytes[k];
+        body_[static_cast<size_t>(k) - 1] = '\0';
     }
+}
+
+SequenceText::SequenceText(InPlace, uint8_t* bytes, int count) {
+    if (count < 2) {  // nothing but ESC: an empty body, as the copy gives it
+        body_[0] = body_[1] = '\0';
+        return;
+    }
+    k_ = count - 1;
+    final_ = bytes[count - 1];
+    finalSlot_ = &bytes[count - 1];
+    *finalSlot_ = 0;
+    bytes[count] = 0;  // the NUL after the body (hasParameters() of a one-byte body reads it)
+    text_ = reinterpret_cast<const char*>(bytes + 1);
 }
 
 }  // namespace orv::term

@@ -13,6 +13,13 @@ inline constexpr int kMaxParameter = 32767;  // host numbers saturate here
 // Leading decimal digits of s, 0 when there are none; saturates at kMaxParameter.
 int leadingNumber(const char* s);
 
+// The first ";" in the NUL-terminated text, or nullptr (strchr for the few bytes of a sequence).
+inline const char* findSemicolon(const char* s) {
+    for (; *s != '\0'; ++s)
+        if (*s == ';') return s;
+    return nullptr;
+}
+
 // Two numbers separated by ";" as CUP and DECSTBM read them. A value not given is 0.
 struct NumberPair {
     int first = 0;
@@ -24,14 +31,23 @@ class SequenceText {
 public:
     // bytes[0] is ESC; count is the number of bytes in the buffer (the final byte included).
     SequenceText(const uint8_t* bytes, int count);
+    // Reads the sequence where it lies, without a copy: the final byte in the buffer becomes the
+    // NUL and is put back when the text goes away. bytes[count] must exist; it is set to NUL.
+    struct InPlace {};
+    SequenceText(InPlace, uint8_t* bytes, int count);
+    ~SequenceText() {
+        if (finalSlot_) *finalSlot_ = final_;
+    }
+    SequenceText(const SequenceText&) = delete;
+    SequenceText& operator=(const SequenceText&) = delete;
 
     int length() const { return k_; }                // body length including the final byte
     uint8_t finalByte() const { return final_; }
-    char at(int i) const { return i >= 0 && i < kSize ? body_[i] : '\0'; }
-    char introducer() const { return body_[0]; }
-    const char* body() const { return body_.data(); }
-    const char* parameters() const { return body_.data() + 1; }  // text after the introducer
-    bool hasParameters() const { return body_[1] != '\0'; }
+    char at(int i) const { return i >= 0 && i < k_ ? text_[i] : '\0'; }
+    char introducer() const { return text_[0]; }
+    const char* body() const { return text_; }
+    const char* parameters() const { return text_ + 1; }  // text after the introducer
+    bool hasParameters() const { return text_[1] != '\0'; }
     // The number at the start of the text after the introducer (0 without digits).
     int number() const { return leadingNumber(parameters()); }
     // The number, or 1 when the body is just introducer and final.
@@ -39,9 +55,13 @@ public:
 
 private:
     static constexpr int kSize = 258;
-    std::array<char, kSize> body_{};
+    // Only the body and the two NULs after it are written: a sequence is a few bytes long and the
+    // readers never look further (at() checks the length).
+    std::array<char, kSize> body_;
+    const char* text_ = body_.data();
     int k_ = 0;
     uint8_t final_ = 0;
+    uint8_t* finalSlot_ = nullptr;  // in place: where the final byte goes back
 };
 
 }  // namespace orv::term

@@ -157,19 +157,30 @@ int Terminal::feed(std::span<const uint8_t> bytes) {
 int Terminal::receive(std::span<const uint8_t> bytes) {
     screen_.snapViewToLive();
     screen_.scrollLock = entry_.scroll_lock != 0;
-    for (uint8_t b : bytes) dispatchByte(b);
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        const size_t run = fastRun(p + i, n - i);
+        if (run > 0)
+            i += run;
+        else
+            dispatchByte(p[i++]);
+    }
     return batchEnd();
 }
 
 int Terminal::batchEnd() { return zmodem_->batchEnd(); }
 
 void Terminal::dispatchByte(uint8_t b) {
-    // 1. Printer controller: every byte goes to the printer until it recognises the end.
-    if (printer_->controllerOn()) {
-        printer_->printerControllerByte(b);
-        return;
+    // 1. Printer controller: every byte goes to the printer until it recognises the end. (The
+    //    default hooks do nothing: their calls are skipped.)
+    if (printer_ != &defaultPrinter_) {
+        if (printer_->controllerOn()) {
+            printer_->printerControllerByte(b);
+            return;
+        }
+        printer_->resetTerminator();
     }
-    printer_->resetTerminator();
     // 2. Telnet command in progress.
     if (telnet_->commandInProgress()) {
         if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) {
@@ -179,13 +190,13 @@ void Terminal::dispatchByte(uint8_t b) {
         return;
     }
     // 3. ZMODEM detector collecting a header.
-    if (zmodem_->detecting()) {
+    if (zmodem_ != &defaultZmodem_ && zmodem_->detecting()) {
         zmodem_->feed(b);
         return;
     }
     // 4. Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
     //    that a firewall which is itself a Telnet host still gets its negotiation answered.
-    if (!network_ || (wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
+    if (!network_ || (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
     // 5. CR abandons a sequence and is then handled as a control.
     if (b == 13) seq_.collecting = false;
     if (seq_.collecting) {
@@ -194,7 +205,7 @@ void Terminal::dispatchByte(uint8_t b) {
     }
     // 7. Capture.
     const int t = type();
-    if (capture_->captureOn()) {
+    if (capture_ != &defaultCapture_ && capture_->captureOn()) {
         if (t != 0 && t != kTty) {
             if (b == 27) {
                 clearPendingReturn();
@@ -384,7 +395,7 @@ void Terminal::printable(uint8_t b) {
     }
     l.text[static_cast<size_t>(col)] = b;
     s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
-    if (wait_->watchingLines())
+    if (wait_ != &defaultWait_ && wait_->watchingLines())
         wait_->lineWritten(
             std::string_view(reinterpret_cast<const char*>(l.text.data()), static_cast<size_t>(col) + 1));
     s.cursorCol = col + 1;

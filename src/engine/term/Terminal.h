@@ -113,6 +113,12 @@ public:
 
 private:
     void dispatchByte(uint8_t b);
+    // Fast paths of receive() (TerminalRuns.cpp): a run of bytes the per-byte steps would treat
+    // alike is handled at once. Each returns the number of bytes it took, 0 when none.
+    std::size_t fastRun(const uint8_t* p, std::size_t n);
+    std::size_t printRun(const uint8_t* p, std::size_t n);
+    std::size_t parameterRun(const uint8_t* p, std::size_t n);
+    bool streamQuiet() const;  // no hook and no Telnet command wants to see single bytes
     void controlByte(uint8_t b);
     void collectByte(uint8_t b);
     void printableByte(uint8_t b);

@@ -23,10 +23,18 @@ void Vt100FamilyEmulation::answer(Vt100Request request) {
     if (!text.empty()) t_.reply(text);
 }
 
-bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const {
-    static constexpr char kFinals[] = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP";
-    return (b != 0 && std::strchr(kFinals, b) != nullptr) || extraFinal(b);
-}
+namespace {
+// The final bytes that call the parser, as a table: this is asked for every byte of a sequence.
+struct FinalTable {
+    bool final[256] = {};
+    constexpr FinalTable() {
+        for (const char* f = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP"; *f; ++f) final[static_cast<uint8_t>(*f)] = true;
+    }
+};
+constexpr FinalTable kFinals;
+}  // namespace
+
+bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const { return kFinals.final[b] || extraFinal(b); }
 
 void Vt100FamilyEmulation::endSequence() { t_.seq().end(); }
 
@@ -99,6 +107,33 @@ void Vt100FamilyEmulation::collect(uint8_t b) {
         parse();
         endSequence();
     }
+}
+
+// The "[" after ESC and the digits and ";" of a CSI only wait in the buffer; a parser final byte
+// then ends the CSI as collect() would (inside a CSI no special case of collect() applies to it).
+std::size_t Vt100FamilyEmulation::collectRun(SequenceBuffer& seq, const uint8_t* p, std::size_t n) {
+    if (seq.deviceControl || n == 0 || seq.count < 1) return 0;
+    uint8_t* out = seq.bytes.data();
+    int count = seq.count;
+    std::size_t i = 0;
+    if (count == 1 && p[0] == '[')
+        out[count++] = p[i++];
+    else if (count < 2 || out[1] != '[')
+        return 0;
+    for (; i < n; ++i) {
+        const uint8_t b = p[i];
+        if (static_cast<unsigned>(b - '0') > 9u && b != ';') break;
+        out[count++] = b;
+    }
+    const bool ends = i < n && isParserFinal(p[i]);
+    if (ends) out[count++] = p[i++];
+    out[count] = 0;
+    seq.count = count;
+    if (ends) {
+        parse();
+        endSequence();
+    }
+    return i;
 }
 
 void Vt100FamilyEmulation::openDeviceControl() { t_.seq().deviceControl = true; }

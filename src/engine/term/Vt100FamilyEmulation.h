@@ -17,6 +17,7 @@ public:
     explicit Vt100FamilyEmulation(Terminal& t) : Emulation(t) {}
 
     void collect(uint8_t b) override;
+    std::size_t collectRun(SequenceBuffer& seq, const uint8_t* p, std::size_t n) override;
     void deviceControlByte(uint8_t b) override;
     void translateC1(uint8_t b) override;
     void endDeviceControl() override;

@@ -10,8 +10,8 @@
 namespace orv::term {
 
 void Vt100FamilyEmulation::parse() {
-    const SequenceBuffer& seq = t_.seq();
-    const SequenceText s(seq.bytes.data(), seq.count);
+    SequenceBuffer& seq = t_.seq();
+    const SequenceText s(SequenceText::InPlace{}, seq.bytes.data(), seq.count);
     ScreenModel& scr = t_.screen();
     switch (s.finalByte()) {
     case 'A':  // CUU; the scroll region is not consulted
@@ -227,12 +227,15 @@ void Vt100FamilyEmulation::selectGraphicRendition(const SequenceText& s) {
     }
     SgrState st{scr.currentAttr, m.bold, m.reverse};
     for (const char* p = s.parameters();;) {
-        applySgr(st, leadingNumber(p));
-        scr.setAttrUnderCursor(st.attr);
-        p = std::strchr(p, ';');
+        int n = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) n = std::min(n * 10 + (*p - '0'), kMaxParameter);
+        applySgr(st, n);
+        p = findSemicolon(p);
         if (!p) break;
         ++p;
     }
+    // Each number writes the cell under the cursor in turn; the last one is what stays.
+    scr.setAttrUnderCursor(st.attr);
     scr.currentAttr = st.attr;
     m.bold = st.bold;
     m.reverse = st.reverse;

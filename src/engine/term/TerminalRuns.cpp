@@ -1,0 +1,107 @@
+// The fast paths of the dispatcher. Plain text and the parameter digits of a control sequence
+// make up most of a stream; while nothing watches single bytes, a run of them is handled at once
+// with exactly the result the per-byte steps would give.
+#include <algorithm>
+#include <cstring>
+
+#include "net/TelnetHandler.h"
+#include "term/Terminal.h"
+
+namespace orv::term {
+
+namespace {
+bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
+}  // namespace
+
+// The printer, capture and ZMODEM hooks are the no-op defaults and no Telnet command is being
+// read. The bytes the fast paths take are seven-bit, which a running script leaves as they are;
+// a wait hook that watches the lines is served by printRun().
+bool Terminal::streamQuiet() const {
+    if (printer_ != &defaultPrinter_ || capture_ != &defaultCapture_ || zmodem_ != &defaultZmodem_) return false;
+    return !telnet_->commandInProgress();
+}
+
+// Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
+// emulation only keeps, up to and including the next printable byte, which goes to the collector
+// as the per-byte path would hand it over; sequences that follow one another are taken in turn,
+// each after checking again that the stream is quiet (what a sequence did may have changed it).
+std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        const uint8_t b = p[i];
+        if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) break;
+        if (!seq_.collecting) {
+            if (b != 27) return i + printRun(p + i, n - i);
+            if (type() == kTty) break;
+            clearPendingReturn();  // ESC as controlByte() takes it
+            seq_.start();
+            ++i;
+        }
+        const std::size_t taken = parameterRun(p + i, n - i);
+        i += taken;
+        if (i < n && seq_.collecting && isAsciiPrintable(p[i])) {
+            collectByte(p[i++]);
+        } else if (taken == 0) {
+            break;
+        }
+    }
+    return i;
+}
+
+// Bytes the emulation only keeps in the sequence buffer, up to its capacity (the byte that finds
+// it full goes the per-byte way and drops the sequence).
+std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
+    if (n == 0 || seq_.deviceControl) return 0;
+    Emulation* e = emulationFor(type());
+    if (!e) return 0;
+    const std::size_t room = static_cast<std::size_t>(SequenceBuffer::kCapacity - seq_.count);
+    return e->collectRun(seq_, p, std::min(n, room));
+}
+
+// Printable ASCII outside a sequence. While a wait hook watches the lines, byte by byte. With autowrap, no insert mode and no line drawing, each
+// stretch up to the right edge is copied into the line at once; otherwise byte by byte.
+std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
+    std::size_t len = 1;
+    while (len < n && isAsciiPrintable(p[len])) ++len;
+    if (wait_ != &defaultWait_ && wait_->watchingLines()) {
+        // The watcher sees the line after every character and may act on the terminal: each
+        // byte goes as on the per-byte path, and the run ends where that path would differ.
+        std::size_t i = 0;
+        do {
+            clearPendingReturn();
+            printable(p[i++]);
+        } while (i < len && !seq_.collecting && streamQuiet());
+        return i;
+    }
+    const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
+    if (!modes_.autowrap || modes_.insertMode || lineDrawing) {
+        for (std::size_t i = 0; i < len; ++i) {
+            clearPendingReturn();
+            printable(p[i]);
+        }
+        return len;
+    }
+    ScreenModel& s = screen_;
+    for (std::size_t i = 0; i < len;) {
+        clearPendingReturn();
+        if (s.cursorCol >= s.columns()) {
+            s.crPending = false;
+            s.carriageReturn();
+            s.lineFeed();
+        }
+        const int col = std::min(s.cursorCol, kLineCells - 1);
+        // A return still pending after the wrap (scroll lock) is taken by the next byte: one byte.
+        const std::size_t take =
+            s.crPending ? 1 : std::min(len - i, static_cast<std::size_t>(std::max(1, s.columns() - col)));
+        ScreenLine& l = s.rowLine(s.cursorRow);
+        std::memcpy(l.text.data() + col, p + i, take);
+        std::memset(s.rowAttrs(s.cursorRow) + col, s.currentAttr, take);
+        s.cursorCol = col + static_cast<int>(take);
+        l.length = static_cast<int16_t>(std::max<int>(l.length, s.cursorCol));
+        s.markRow(s.cursorRow);
+        i += take;
+    }
+    return len;
+}
+
+}  // namespace orv::term
