@@ -106,6 +106,19 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
 }
 
+TEST(Capture, HostClosingWritesWhatIsHeld) {
+    Peer peer(Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    QTemporaryDir home;
+    QProcess p;
+    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port()),
+                               "--expect", "$ ", "--type", "printf 'last%s\\n' word; exit^M", "--sleep", "10000"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 3);  // the host closed before the steps were done
+    // Far below one block: only the end of the session wrote it.
+    EXPECT_NE(readFile(home.filePath("127_0_0_.log")).find("lastword\r\n"), std::string::npos);
+}
+
 TEST(Capture, LogThatCannotBeCreatedIsReported) {
     Peer peer(Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
