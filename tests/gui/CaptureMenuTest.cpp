@@ -48,7 +48,6 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
     QAction* item = w.menu().action(cmd::CaptureSession);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000)) << "the prompt";
     EXPECT_FALSE(item->isChecked());
 
     std::vector<MessageRequest> asked;
@@ -65,6 +64,8 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
 
+    // Typed before the shell's first prompt, the answer would share its row with the prompt.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000));
     QTest::keyClicks(w.view(), "echo hel''lo");
     QTest::keyClick(w.view(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "hello"); }, 10000));

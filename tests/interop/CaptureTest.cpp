@@ -104,6 +104,7 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     const std::string log = readFile(home.filePath("127_0_0_.log"));
     EXPECT_NE(log.find("\rab      cX42Y\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_EQ(log.find('\t'), std::string::npos) << log;
 }
 
 TEST(Capture, HostClosingWritesWhatIsHeld) {
