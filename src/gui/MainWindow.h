@@ -93,6 +93,12 @@ private:
     void updateEditMenu();
     void openViewOptions();
     void openShell();
+    // Settings menu: preferences, font, colours, folders; the look applies to the view at once.
+    void openTerminalPreferences();
+    void openFonts();
+    void openColors();
+    void openDefaultDirectory();
+    void applyLook();
 
     StartupOptions options_;
     session::DataLocation location_;

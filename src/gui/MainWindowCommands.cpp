@@ -67,6 +67,10 @@ void MainWindow::command(int id) {
         case cmd::Disconnect:
             session_->disconnect();
             break;
+        case cmd::CaptureSession:
+            session_->toggleCapture();
+            menu_->action(id)->setChecked(session_->captureOn());  // a triggered action toggles itself
+            break;
         case cmd::About: {
             AboutDialog dialog(this);
             dialog.exec();
@@ -84,24 +88,30 @@ void MainWindow::command(int id) {
         case cmd::HelpContents:
             if (!Help::openContents()) status_->setHelp("The help pages could not be opened");
             break;
+        case cmd::TerminalPrefs:
+            openTerminalPreferences();
+            break;
+        case cmd::Fonts:
+            openFonts();
+            break;
+        case cmd::Color:
+            openColors();
+            break;
+        case cmd::DefaultDir:
+            openDefaultDirectory();
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
         case cmd::PrintTransparent:
         case cmd::CopyPrinter:
-        case cmd::TerminalPrefs:
-        case cmd::Fonts:
         case cmd::Protocol:
-        case cmd::Color:
-        case cmd::DefaultDir:
         case cmd::Receive:
         case cmd::Send:
         case cmd::DosToUnix:
         case cmd::UnixToDos:
-        case cmd::CaptureSession:
             // The check marks stay as they were until their features exist.
             if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
-            if (id == cmd::CaptureSession) menu_->action(id)->setChecked(false);
             notAvailable();
             break;
         default:
