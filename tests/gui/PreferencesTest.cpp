@@ -26,6 +26,7 @@
 #include "gui/DefaultDirectoryDialog.h"
 #include "gui/EntryLook.h"
 #include "gui/FontDialog.h"
+#include "gui/KeymapEditor.h"
 #include "gui/MainMenu.h"
 #include "gui/TerminalPreferencesDialog.h"
 #include "gui/TerminalView.h"
@@ -128,6 +129,32 @@ TEST_F(GuiTest, TerminalPreferencesRefusesHeightAndScrollRangeOutsideTheirLimits
     setField(third.control(200), "2000");
     QTest::keyClick(third.control(200), Qt::Key_X);
     EXPECT_EQ(third.form().scrollRange, 2000u);
+}
+
+TEST_F(GuiTest, CancelKeepsTheTypeAndTheKeyMapOfTheTypeAtOpening) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    w.session().reloadKeyMap();
+    const keyboard::KeyMap atOpening = w.session().keyMap();
+    // A type whose shipped map differs from VT100's.
+    int other = 1;
+    while (other <= 10 && keyboard::kbdfile::loadKeyMap(location_.folderPath(), other) == atOpening) ++other;
+    ASSERT_LE(other, 10);
+    const keyboard::KeyMap otherMap = keyboard::kbdfile::loadKeyMap(location_.folderPath(), other);
+
+    onNextDialog<TerminalPreferencesDialog>([&](TerminalPreferencesDialog& d) {
+        static_cast<QListWidget*>(d.control(120))->setCurrentRow(other - 1);
+        // "Keyboard.." edits the chosen type's map in the live map.
+        onNextDialog<KeymapEditor>([&](KeymapEditor& editor) {
+            EXPECT_EQ(w.session().keyMap(), otherMap);
+            editor.reject();
+        });
+        clickButton(d, "Keyboard..");
+        clickButton(d, "Cancel");
+    });
+    w.command(cmd::TerminalPrefs);
+    EXPECT_EQ(w.workingEntry().terminal_type, 4);
+    EXPECT_EQ(w.session().keyMap(), atOpening);
 }
 
 TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect) {
