@@ -221,6 +221,13 @@ TEST(ColorDialog, ArrowsWrapAroundAndDefaultStoresTheBuiltInPair) {
     EXPECT_EQ(red->value(), 0) << "one above 255 is 0";
     red->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(red->value(), 0) << "page clicks change nothing";
+    // Dragging the thumb changes nothing until it is released.
+    red->setSliderDown(true);
+    red->setSliderPosition(100);
+    EXPECT_EQ(d.choice().channel(Channel::Red), 0);
+    red->setSliderDown(false);
+    EXPECT_EQ(d.choice().pair().background, 0x02000064u);
+    EXPECT_EQ(d.value(Channel::Red)->text(), "100");
 
     // "Window Text" shows its own colour; a palette button after Default clears the default.
     d.itemList()->setCurrentRow(1);
