@@ -6,12 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -138,7 +138,8 @@ TEST_F(GuiTest, CancelKeepsTheTypeAndTheKeyMapOfTheTypeAtOpening) {
     const keyboard::KeyMap atOpening = w.session().keyMap();
     // A type whose shipped map differs from VT100's.
     int other = 1;
-    while (other <= 10 && keyboard::kbdfile::loadKeyMap(location_.folderPath(), other) == atOpening) ++other;
+    while (other <= 10 && keyboard::kbdfile::loadKeyMap(location_.folderPath(), other) == atOpening)
+        ++other;
     ASSERT_LE(other, 10);
     const keyboard::KeyMap otherMap = keyboard::kbdfile::loadKeyMap(location_.folderPath(), other);
 
@@ -162,7 +163,8 @@ TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect)
     ASSERT_TRUE(peer.ok()) << peer.error();
     setSetting("Bookbox", "1");
     MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000)) << "connected at start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+        << "connected at start";
     term::Terminal& t = w.session().terminal();
     t.modes().g0LineDrawing = true;  // cleared by Reset Term
     t.screen().marginTop = 5;
@@ -177,7 +179,8 @@ TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect)
     EXPECT_EQ(t.screen().columns(), 132) << "the width applies at once";
     EXPECT_FALSE(w.menu().action(cmd::Color)->isEnabled()) << "grayed for a colour emulation";
     EXPECT_EQ(w.workingEntry().text_color, 0xBFBFBFu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.modes().g0LineDrawing; }, 2000)) << "Reset Term posted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.modes().g0LineDrawing; }, 2000))
+        << "Reset Term posted";
     EXPECT_EQ(t.screen().marginTop, 1);
 
     const std::string name(book::textOf(w.workingEntry().entry_name));
@@ -210,7 +213,8 @@ TEST(ColorDialog, ArrowsWrapAroundAndDefaultStoresTheBuiltInPair) {
     opt.singleStep = red->singleStep();
     opt.pageStep = red->pageStep();
     opt.subControls = QStyle::SC_All;
-    const QRect left = red->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, red);
+    const QRect left =
+        red->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, red);
     ASSERT_FALSE(left.isEmpty());
     QTest::mouseClick(red, Qt::LeftButton, {}, left.center());
     EXPECT_EQ(red->value(), 255);
@@ -283,7 +287,8 @@ TEST(FontDialog, SizeSetsTheLogFontHeightAndCancelRestoresExactly) {
     chooseSize(d, 10);
     EXPECT_EQ(font.height, -13);
     EXPECT_EQ(font.width, 0);
-    EXPECT_EQ(QString::fromLatin1(book::textOf(font.face).data()), d.families()->currentItem()->text());
+    EXPECT_EQ(QString::fromLatin1(book::textOf(font.face).data()),
+              d.families()->currentItem()->text());
     d.scripts()->setCurrentText("OEM/DOS");
     chooseSize(d, 20);
     EXPECT_EQ(font.charset, 255);
@@ -329,6 +334,7 @@ TEST_F(GuiTest, DefaultDirectoryCreatesTheFoldersAndKeepsTheCaptureSwitch) {
     });
     w.command(cmd::DefaultDir);
     EXPECT_TRUE(QDir(target).exists());
-    EXPECT_EQ(QString::fromStdString(std::string(book::textOf(w.workingEntry().download_dir))), target);
+    EXPECT_EQ(QString::fromStdString(std::string(book::textOf(w.workingEntry().download_dir))),
+              target);
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
 }
