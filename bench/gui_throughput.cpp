@@ -22,6 +22,8 @@
 #include "Peers.h"
 #include "book/SessionEntry.h"
 #include "gui/MainWindow.h"
+#include "gui/StartupOptions.h"
+#include "session/DataFolder.h"
 #include "gui/TerminalView.h"
 #include "session/Session.h"
 
@@ -92,7 +94,11 @@ int startupChild(int& argc, char** argv) {
     } filter;
     filter.t0 = t0;
     app.installEventFilter(&filter);
-    gui::MainWindow window;
+    // The real start-up: data folder ($ORVANTA_HOME), settings, default entry, key map.
+    QString error;
+    const auto location = session::openDataLocation({}, &error);
+    if (!location) return 1;
+    gui::MainWindow window(gui::StartupOptions::parse({}), *location);
     window.show();
     return app.exec();
 }
@@ -118,7 +124,9 @@ long memoryKbWithFullScrollback() {
     config.dataFolder = dir.path().toStdString();
     config.scrollback = 3000;
     session::Session s(entry, config);
-    gui::MainWindow window;
+    QString error;
+    const auto location = session::openDataLocation(dir.path(), &error);
+    gui::MainWindow window(gui::StartupOptions::parse({}), *location);
     window.show();
     gui::TerminalView view(s);
     view.resize(view.sizeForTerminal());

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "net/HostOutput.h"
 #include "term/Terminal.h"
@@ -51,6 +53,15 @@ void checkInvariants(term::Terminal& t) {
     require(q.count >= 0 && q.count <= term::SequenceBuffer::kCapacity, "sequence count 0..255");
     require(!q.collecting || (q.count >= 1 && q.bytes[0] == 27), "a collected sequence starts with ESC");
 }
+
+// A wait hook that sees every line written (and, when asked, is a running script).
+struct Watcher : term::WaitHook {
+    bool script = false;
+    std::vector<std::string> lines;
+    bool scriptActive() const override { return script; }
+    bool watchingLines() const override { return true; }
+    void lineWritten(std::string_view text) override { lines.emplace_back(text); }
+};
 
 void requireSame(term::Terminal& a, term::Terminal& b) {
     const term::ScreenModel& s = a.screen();
@@ -108,6 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term::Terminal slow(slowEntry, slowOut, ring);
     term::CaptureHook idleCapture;
     slow.setCaptureHook(&idleCapture);
+    Watcher watcher, slowWatcher;  // attached when bit 4 of the first byte is set
+    if (pick & 16) {
+        watcher.script = slowWatcher.script = (pick & 32) != 0;
+        t.setWaitHook(&watcher);
+        slow.setWaitHook(&slowWatcher);
+    }
     checkInvariants(t);
 
     size_t at = 2;
@@ -135,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += std::min<size_t>(size - at, h);
         requireSame(t, slow);
         require(out.all == slowOut.all, "same answers both ways");
+        require(watcher.lines == slowWatcher.lines, "same lines watched both ways");
+        watcher.lines.clear();
+        slowWatcher.lines.clear();
         checkInvariants(t);
     }
     return 0;

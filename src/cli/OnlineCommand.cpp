@@ -1,6 +1,6 @@
 // orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
 //             [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file F]
-//             [HOST [PORT]] [STEP...]
+//             [--capture[=append|overwrite]] [HOST [PORT]] [STEP...]
 #include <pwd.h>
 #include <unistd.h>
 
@@ -33,6 +33,7 @@ struct OnlineOptions {
     std::optional<std::string> host;
     std::optional<int> port;
     std::vector<OnlineStep> steps;
+    std::optional<bool> captureOverwrite;  // --capture: true with "=overwrite"
 };
 
 std::optional<long> number(const std::string& text) {
@@ -132,6 +133,12 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             auto n = number(v);
             if (!n || *n < 0 || *n > 86'400'000) return bad(a, "\"" + v + "\" is not a number of milliseconds");
             o.steps.push_back({OnlineStep::Sleep, {}, timeout, static_cast<int>(*n), "--sleep " + v});
+        } else if (a == "--capture" || a == "--capture=append") {
+            o.captureOverwrite = false;
+        } else if (a == "--capture=overwrite") {
+            o.captureOverwrite = true;
+        } else if (a.starts_with("--capture=")) {
+            return bad(a, "\"" + a.substr(10) + "\" is not append or overwrite");
         } else if (a == "--dump-screen") {
             o.steps.push_back({OnlineStep::DumpScreen, {}, timeout, 0, "--dump-screen"});
         } else if (a == "--disconnect") {
@@ -207,6 +214,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (o.columns) entry.wide_columns = *o.columns == 132 ? 1 : 0;
     if (o.rows) entry.term_height = static_cast<int16_t>(*o.rows);
     if (o.firewallHost) entry.use_firewall = 1;
+    if (o.captureOverwrite) entry.capture_enabled = 1;
 
     session::SessionConfig config;
     config.dataFolder = location->folderPath();
@@ -215,6 +223,9 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
                                             : settings.readText("FirewallAddressTelnet");
     config.firewallPort = o.firewallHost ? o.firewallPort : static_cast<int>(settings.readNumber("FirewallPortTelnet"));
     config.localUser = QString::fromStdString(localUserName());
+    // An existing log is appended to unless --capture=overwrite asks otherwise (also when the
+    // entry itself has capture on): there is nobody to ask.
+    config.overwriteLog = o.captureOverwrite.value_or(false);
     config.beforeSave = [asLoaded, o](book::SessionEntry& e) {
         if (o.protocol) e.login_protocol = asLoaded.login_protocol;
         if (o.user) e.rlogin_user = asLoaded.rlogin_user;
@@ -225,6 +236,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         if (o.columns) e.wide_columns = asLoaded.wide_columns;
         if (o.rows) e.term_height = asLoaded.term_height;
         if (o.firewallHost) e.use_firewall = asLoaded.use_firewall;
+        if (o.captureOverwrite) e.capture_enabled = asLoaded.capture_enabled;
     };
 
     OnlineRun run(entry, config, std::move(o.steps), o.password, out, err);

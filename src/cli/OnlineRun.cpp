@@ -91,6 +91,9 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
         std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
         std::fflush(stdout);
     });
+    connect(&session_, &session::Session::captureMessage, this, [this](const QString& text, const QString&) {
+        err_ << "orvanta-cli: " << text.toStdString() << ": " << session_.capturePath().toStdString() << "\n";
+    });
     connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
         err_ << "orvanta-cli: " << m.toStdString() << ": " << d.toStdString() << "\n";
     });
@@ -192,8 +195,9 @@ void OnlineRun::lineWritten(std::string_view text) {
     // After each character only a match that ends with it can be new: compare that suffix (the
     // whole row is checked again after every batch, see received()).
     if (!expecting_ || text.size() < expectUpper_.size()) return;
+    // From the end: the character just written rules out nearly every call at once.
     const std::string_view tail = text.substr(text.size() - expectUpper_.size());
-    for (std::size_t i = 0; i < tail.size(); ++i)
+    for (std::size_t i = tail.size(); i-- > 0;)
         if (std::toupper(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(expectUpper_[i])) return;
     expectMatched();
 }

@@ -176,6 +176,16 @@ void MainWindow::connectSession() {
     connect(s, &Session::closed, this, [this](bool) { disconnected(); });
     connect(s, &Session::notice, this, [this](const QString& text) { status_->setHelp(text); });
     connect(s, &Session::bellRequested, this, [] { QApplication::beep(); });
+    // Session capture: the check mark follows the state; the questions wait for the event loop.
+    connect(s, &Session::captureChanged, this, [this](bool on) { menu_->action(cmd::CaptureSession)->setChecked(on); });
+    connect(s, &Session::captureQuestion, this, [this](const QString& text) {
+        const auto answer = showMessage(this, {.text = text, .caption = "Message", .icon = QMessageBox::Information,
+                                               .buttons = QMessageBox::Yes | QMessageBox::No, .beep = true});
+        session_->answerCapture(answer == QMessageBox::Yes);
+    }, Qt::QueuedConnection);
+    connect(s, &Session::captureMessage, this, [this](const QString& text, const QString& caption) {
+        showMessage(this, {.text = text, .caption = caption});
+    }, Qt::QueuedConnection);
     connect(s, &Session::saveFailed, this, [this](const QString& message, const QString& detail) {
         QMetaObject::invokeMethod(this, [this, text = message + "\n" + detail] {
             showMessage(this, {.text = text, .caption = "Message"});

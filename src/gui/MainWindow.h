@@ -80,6 +80,7 @@ private:
     void setInputEnabled(bool enabled);
     void closeSessionDialogs();
     void notAvailable();
+    void openTelnetbook();
 
     void onEstablished(const QString& connectedText);
     void onScriptFinished(bool success);

@@ -30,7 +30,7 @@ void MainWindow::command(int id) {
                 hostPending_ = false;
                 startConnect();
             } else {
-                notAvailable();
+                openTelnetbook();
             }
             break;
         case cmd::Exit:
@@ -66,6 +66,10 @@ void MainWindow::command(int id) {
             break;
         case cmd::Disconnect:
             session_->disconnect();
+            break;
+        case cmd::CaptureSession:
+            session_->toggleCapture();
+            menu_->action(id)->setChecked(session_->captureOn());  // a triggered action toggles itself
             break;
         case cmd::About: {
             AboutDialog dialog(this);
@@ -106,10 +110,8 @@ void MainWindow::command(int id) {
         case cmd::Send:
         case cmd::DosToUnix:
         case cmd::UnixToDos:
-        case cmd::CaptureSession:
             // The check marks stay as they were until their features exist.
             if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
-            if (id == cmd::CaptureSession) menu_->action(id)->setChecked(false);
             notAvailable();
             break;
         default:

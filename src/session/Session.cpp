@@ -25,6 +25,10 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
                                                      static_cast<keyboard::EchoSink*>(this));
     keys_ = std::make_unique<keyboard::KeyTranslator>(keyMap_, terminal_->modes(), entry_, *typed_);
     keys_->setRloginCodec(&rlogin_);
+    capture_ = std::make_unique<output::SessionCapture>(entry_, captureSink_, config_.dataFolder);
+    capture_->setScreen(&terminal_->screen());
+    capture_->setFailureHandler([this](const std::string& text) { emit notice(QString::fromStdString(text)); });
+    terminal_->setCaptureHook(capture_.get());
 
     connect(&cm_, &ConnectionManager::progress, this, &Session::progress);
     connect(&cm_, &ConnectionManager::failed, this, &Session::connectFailed);
@@ -42,6 +46,9 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
 }
 
 Session::~Session() {
+    terminal_->setCaptureHook(nullptr);
+    capture_->setFailureHandler(nullptr);
+    capture_->finish();
     terminal_->setWaitHook(nullptr);
     terminal_->setEvents(nullptr);
 }
@@ -84,6 +91,7 @@ void Session::onEstablished(int fd) {
     onlineSince_.start();
     connectedText_ = QString("%1 is connected").arg(cm_.hostName());
     emit established(connectedText_);
+    if (entry_.capture_enabled != 0) startCapture();
 
     if (entry_.use_firewall != 0)
         startScript(config_.dataFolder / "pxtel.txt", true);
@@ -193,7 +201,23 @@ void Session::passThrough(std::span<const uint8_t> bytes) {
             data.append(static_cast<char>(b));
         }
     }
-    if (!data.isEmpty()) emit passthroughData(data);
+    if (data.isEmpty()) return;
+    emit passthroughData(data);
+    captureThrough(std::span(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
+}
+
+void Session::captureThrough(std::span<const uint8_t> bytes) {
+    if (!capture_->captureOn()) return;
+    if (!shadow_) {
+        // The Telnet commands are out already and its answers go nowhere: it only decides what
+        // is text, and where the tabs reach.
+        shadowEntry_ = entry_;
+        shadowEntry_.login_protocol = 1;
+        shadow_ = std::make_unique<term::Terminal>(shadowEntry_, silent_, config_.scrollback);
+        shadow_->setCaptureHook(capture_.get());
+        capture_->setScreen(&shadow_->screen());
+    }
+    shadow_->receive(bytes);
 }
 
 void Session::urgent() {
@@ -213,6 +237,11 @@ void Session::end(bool byHost) {
     if (config_.beforeSave) config_.beforeSave(toSave);
     if (book::SaveWorkingEntry(config_.dataFolder, toSave, &message, &detail) != 0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
+    // The entry was saved with capture_enabled as it is; the held bytes are written now.
+    if (capture_->on()) {
+        capture_->finish();
+        emit captureChanged(false);
+    }
     emit closed(byHost);
 }
 
@@ -221,18 +250,22 @@ void Session::sendToHost(std::span<const uint8_t> bytes) {
 }
 
 void Session::echo(std::span<const uint8_t> bytes) {
-    if (config_.passthrough)
+    if (config_.passthrough) {
         emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-    else
+        captureThrough(bytes);
+    } else {
         terminal_->feed(bytes);
+    }
 }
 
 void Session::echoAddedLineFeed() {
     const uint8_t lf = 10;
-    if (config_.passthrough)
+    if (config_.passthrough) {
         emit passthroughData(QByteArray(1, '\n'));
-    else
+        captureThrough(std::span(&lf, 1));
+    } else {
         terminal_->receive(std::span(&lf, 1));
+    }
 }
 
 void Session::sendTelnetCommand(uint8_t code) {
@@ -244,6 +277,39 @@ void Session::setTerminalHeight(int rows) { terminal_->setTerminalHeight(rows); 
 
 void Session::terminalSizeChanged(int columns, int rows) {
     if (rloginSession_ && online_) rlogin_.resized(rows, columns);
+}
+
+// --- session capture ------------------------------------------------------------------------
+
+void Session::toggleCapture() {
+    if (capture_->on()) {
+        capture_->stop();
+        emit captureChanged(false);
+    } else if (online_) {
+        startCapture();
+    }
+}
+
+void Session::startCapture() {
+    const auto state = capture_->start();
+    if (state != output::SessionCapture::State::Asking) {
+        captureAnswered(state);
+    } else if (config_.overwriteLog) {
+        captureAnswered(capture_->answer(*config_.overwriteLog));
+    } else {
+        emit captureChanged(true);
+        emit captureQuestion(QString::fromLatin1(output::kCaptureExistsText));
+    }
+}
+
+void Session::answerCapture(bool overwrite) {
+    if (capture_->state() == output::SessionCapture::State::Asking) captureAnswered(capture_->answer(overwrite));
+}
+
+void Session::captureAnswered(output::SessionCapture::State state) {
+    if (state == output::SessionCapture::State::Off)
+        emit captureMessage(QString::fromLatin1(output::kCaptureOpenErrorText), "Message");
+    emit captureChanged(capture_->on());
 }
 
 // --- firewall script ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "book/SessionEntry.h"
@@ -20,6 +21,8 @@
 #include "keyboard/TypedSender.h"
 #include "net/HostOutput.h"
 #include "net/RloginCodec.h"
+#include "output/CaptureSink.h"
+#include "output/SessionCapture.h"
 #include "script/ScriptMessage.h"
 #include "script/ScriptRun.h"
 #include "session/Channel.h"
@@ -39,6 +42,8 @@ struct SessionConfig {
     bool passthrough = false;
     // Applied to a copy of the working entry before it is saved (options meant for one run only).
     std::function<void(book::SessionEntry&)> beforeSave;
+    // Answers the question about an existing log without asking: true overwrites, false appends.
+    std::optional<bool> overwriteLog;
 };
 
 class Session : public QObject,
@@ -74,6 +79,11 @@ public:
     QString connectedText() const { return connectedText_; }
     QString clockText() const;
 
+    // The firewall host for the next connection (after the Firewall dialog changed it).
+    void setFirewall(const QString& address, int port) {
+        config_.firewallAddress = address;
+        config_.firewallPort = port;
+    }
     // Starts connecting to the working entry's host (or its firewall).
     void start();
     void cancelConnect();
@@ -97,6 +107,13 @@ public:
     // Runs a script file now, on an established session; its end does not restart the protocol.
     void runScript(const std::filesystem::path& file);
 
+    // Session capture: the menu check mark, the toggle command, and the answer to
+    // captureQuestion() (true overwrites the existing log, false appends to it).
+    bool captureOn() const { return capture_->on(); }
+    QString capturePath() const { return QString::fromStdString(capture_->path().string()); }
+    void toggleCapture();
+    void answerCapture(bool overwrite);
+
 signals:
     void progress(const QString& headline, const QString& status);
     void connectFailed(const QString& message, const QString& caption);
@@ -116,6 +133,12 @@ signals:
     void notice(const QString& text);
     // The entry could not be saved at disconnect.
     void saveFailed(const QString& message, const QString& detail);
+    // Capture went on or off (the check mark follows).
+    void captureChanged(bool on);
+    // The log exists: overwrite or append? Answered with answerCapture().
+    void captureQuestion(const QString& text);
+    // A message box about the capture ("File open error").
+    void captureMessage(const QString& text, const QString& caption);
 
 private:
     // HostOutput: everything the engine sends goes to the channel.
@@ -141,6 +164,9 @@ private:
     void scheduleScript();
     void startScript(const std::filesystem::path& file, bool thenProtocol);
     void passThrough(std::span<const uint8_t> bytes);
+    void startCapture();
+    void captureThrough(std::span<const uint8_t> bytes);
+    void captureAnswered(output::SessionCapture::State state);
     int64_t nowMs() const { return clock_.elapsed(); }
 
     book::SessionEntry& entry_;
@@ -162,6 +188,11 @@ private:
     bool rloginSession_ = false;
     bool protocolAfterScript_ = false;
     std::vector<uint8_t> chunk_, batch_, urgentBefore_;
+    output::FileCaptureSink captureSink_;
+    std::unique_ptr<output::SessionCapture> capture_;
+    // Pass-through sessions: a terminal that reads what is passed on, only for the log.
+    book::SessionEntry shadowEntry_;
+    std::unique_ptr<term::Terminal> shadow_;
 };
 
 }  // namespace orv::session

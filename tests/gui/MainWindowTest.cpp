@@ -15,6 +15,7 @@
 #include "book/EntryFile.h"
 #include "book/SessionEntry.h"
 #include "gui/CommandIds.h"
+#include "gui/InternetBookDialog.h"
 #include "gui/InternetConnectDialog.h"
 #include "gui/KeymapEditor.h"
 #include "gui/MainMenu.h"
@@ -122,7 +123,8 @@ TEST_F(GuiTest, FailedConnectShowsTheMessageAndGivesTheWindowBack) {
     // The host was used once: the next Telnetbook command does not connect again.
     w.command(cmd::Telnetbook);
     EXPECT_EQ(w.progressDialog(), nullptr);
-    EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
+    ASSERT_NE(w.findChild<InternetBookDialog*>(), nullptr) << "the Telnetbook opens instead";
+    EXPECT_TRUE(w.findChild<InternetBookDialog*>()->isVisible());
 }
 
 TEST_F(GuiTest, ProgressDialogWhileConnectingAndCancel) {
@@ -230,8 +232,10 @@ TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
     EXPECT_TRUE(w.menu().action(cmd::Telnetbook)->isEnabled());
     EXPECT_FALSE(w.menu().action(cmd::Disconnect)->isEnabled());
     EXPECT_EQ(w.statusPanel()->connection(), "Offline");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.statusPanel()->help() == kNotAvailableText; }, 2000))
-        << "Bookbox reopens the Telnetbook";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto* book = w.findChild<InternetBookDialog*>();
+        return book && book->isVisible();
+    }, 2000)) << "Bookbox reopens the Telnetbook";
 }
 
 TEST_F(GuiTest, F10ReachesTheHostAndDoesNotOpenTheMenu) {

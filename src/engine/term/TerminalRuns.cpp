@@ -13,31 +13,38 @@ namespace {
 bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
 }  // namespace
 
-// The printer, capture and ZMODEM hooks are the no-op defaults, no Telnet command is being read
-// and no script strips or watches the bytes. Seven-bit bytes are then never changed on the way.
+// The printer, capture and ZMODEM hooks are the no-op defaults and no Telnet command is being
+// read. The bytes the fast paths take are seven-bit, which a running script leaves as they are;
+// a wait hook that watches the lines is served by printRun().
 bool Terminal::streamQuiet() const {
     if (printer_ != &defaultPrinter_ || capture_ != &defaultCapture_ || zmodem_ != &defaultZmodem_) return false;
-    if (telnet_->commandInProgress()) return false;
-    return wait_ == &defaultWait_ || (!wait_->scriptActive() && !wait_->watchingLines());
+    return !telnet_->commandInProgress();
 }
 
 // Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
 // emulation only keeps, up to and including the next printable byte, which goes to the collector
-// as the per-byte path would hand it over. The run ends there: what the sequence did may change
-// whether the stream is still quiet.
+// as the per-byte path would hand it over; sequences that follow one another are taken in turn,
+// each after checking again that the stream is quiet (what a sequence did may have changed it).
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
-    const uint8_t b = p[0];
-    if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) return 0;
     std::size_t i = 0;
-    if (!seq_.collecting) {
-        if (b != 27) return printRun(p, n);
-        if (type() == kTty) return 0;
-        clearPendingReturn();  // ESC as controlByte() takes it
-        seq_.start();
-        i = 1;
+    while (i < n) {
+        const uint8_t b = p[i];
+        if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) break;
+        if (!seq_.collecting) {
+            if (b != 27) return i + printRun(p + i, n - i);
+            if (type() == kTty) break;
+            clearPendingReturn();  // ESC as controlByte() takes it
+            seq_.start();
+            ++i;
+        }
+        const std::size_t taken = parameterRun(p + i, n - i);
+        i += taken;
+        if (i < n && seq_.collecting && isAsciiPrintable(p[i])) {
+            collectByte(p[i++]);
+        } else if (taken == 0) {
+            break;
+        }
     }
-    i += parameterRun(p + i, n - i);
-    if (i < n && seq_.collecting && isAsciiPrintable(p[i])) collectByte(p[i++]);
     return i;
 }
 
@@ -51,11 +58,21 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
     return e->collectRun(seq_, p, std::min(n, room));
 }
 
-// Printable ASCII outside a sequence. With autowrap, no insert mode and no line drawing, each
+// Printable ASCII outside a sequence. While a wait hook watches the lines, byte by byte. With autowrap, no insert mode and no line drawing, each
 // stretch up to the right edge is copied into the line at once; otherwise byte by byte.
 std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
     while (len < n && isAsciiPrintable(p[len])) ++len;
+    if (wait_ != &defaultWait_ && wait_->watchingLines()) {
+        // The watcher sees the line after every character and may act on the terminal: each
+        // byte goes as on the per-byte path, and the run ends where that path would differ.
+        std::size_t i = 0;
+        do {
+            clearPendingReturn();
+            printable(p[i++]);
+        } while (i < len && !seq_.collecting && streamQuiet());
+        return i;
+    }
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
     if (!modes_.autowrap || modes_.insertMode || lineDrawing) {
         for (std::size_t i = 0; i < len; ++i) {

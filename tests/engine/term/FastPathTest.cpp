@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "net/HostOutput.h"
 #include "term/Terminal.h"
@@ -98,10 +99,20 @@ std::string randomStream(std::mt19937& rng, size_t size) {
     return s;
 }
 
+// A script's wait hook: strips bytes to seven bits while active and sees every line written.
+struct Watcher : orv::term::WaitHook {
+    bool script = false;
+    std::vector<std::string> lines;
+    bool scriptActive() const override { return script; }
+    bool watchingLines() const override { return true; }
+    void lineWritten(std::string_view text) override { lines.emplace_back(text); }
+};
+
 struct Pair {
     SessionEntry fastEntry, slowEntry;
     RecordingHostOutput fastOut, slowOut;
     orv::term::CaptureHook idle;  // attached, never on: the slow terminal goes byte by byte
+    Watcher fastWatcher, slowWatcher;
     std::unique_ptr<Terminal> fast, slow;
 
     Pair(int type, unsigned options) {
@@ -116,13 +127,18 @@ struct Pair {
         slow = std::make_unique<Terminal>(slowEntry, slowOut, 60);
         slow->setCaptureHook(&idle);
         for (Terminal* t : {fast.get(), slow.get()}) t->setNetworkSession((options & 16) == 0);
+        if (options & 32) {
+            fastWatcher.script = slowWatcher.script = (options & 64) != 0;
+            fast->setWaitHook(&fastWatcher);
+            slow->setWaitHook(&slowWatcher);
+        }
     }
 };
 
 TEST(FastPath, SameStateAndRepliesAsByteByByte) {
     std::mt19937 rng(20261212);
     for (int type = 1; type <= 10; ++type) {
-        for (unsigned options : {0u, 1u, 2u, 4u, 8u, 16u, 7u}) {
+        for (unsigned options : {0u, 1u, 2u, 4u, 8u, 16u, 7u, 32u, 96u}) {
             Pair p(type, options);
             const std::string stream = randomStream(rng, 6000);
             size_t at = 0;
@@ -136,6 +152,7 @@ TEST(FastPath, SameStateAndRepliesAsByteByByte) {
                 ASSERT_EQ(diff, "") << "type " << type << " options " << options << " after " << at << " bytes";
             }
             EXPECT_EQ(p.fastOut.all, p.slowOut.all) << "type " << type << " options " << options;
+            EXPECT_EQ(p.fastWatcher.lines, p.slowWatcher.lines) << "type " << type << " options " << options;
         }
     }
 }
