@@ -64,6 +64,8 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
 
+    // Typed before the shell's first prompt, the answer would share its row with the prompt.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000));
     QTest::keyClicks(w.view(), "echo hel''lo");
     QTest::keyClick(w.view(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "hello"); }, 10000));

@@ -101,8 +101,12 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     const std::string out = p.readAllStandardOutput().toStdString();
     EXPECT_NE(out.find("\x1b[1mX42Y"), std::string::npos) << out;
     const std::string log = readFile(home.filePath("127_0_0_.log"));
-    EXPECT_NE(log.find("\r\nab      cX42Y\r\n"), std::string::npos) << log;
+    // The command is typed before the shell's first prompt, so the output line may start after
+    // "$ ": either way the TAB is expanded to the next multiple of 8 and no escape is logged.
+    EXPECT_TRUE(log.find("\r\nab      cX42Y\r\n") != std::string::npos ||
+                log.find("\n$ ab    cX42Y\r\n") != std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_EQ(log.find('\t'), std::string::npos) << log;
 }
 
 TEST(Capture, LogThatCannotBeCreatedIsReported) {
