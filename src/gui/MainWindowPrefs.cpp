@@ -57,7 +57,13 @@ void MainWindow::openDefaultDirectory() {
     // Capture starts or stops at once in a live session.
     if (dialog.exec() == QDialog::Accepted && dialog.toggleCapture())
         QMetaObject::invokeMethod(
-            this, [this] { command(cmd::CaptureSession); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                // The capture toggle flips the live state; it is asked only when that differs.
+                if (session_->online() && session_->captureOn() != (working_.capture_enabled != 0))
+                    command(cmd::CaptureSession);
+            },
+            Qt::QueuedConnection);
     view_->setFocus();
 }
 

@@ -338,3 +338,24 @@ TEST_F(GuiTest, DefaultDirectoryCreatesTheFoldersAndKeepsTheCaptureSwitch) {
               target);
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
 }
+
+TEST_F(GuiTest, CaptureSwitchedOnInDefaultDirectoryStartsInALiveSession) {
+    orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    setSetting("Bookbox", "1");
+    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+        << "connected at start";
+    ASSERT_FALSE(w.session().captureOn());
+    const QString logs = dir_.filePath("logs");
+    onNextDialog<DefaultDirectoryDialog>([logs](DefaultDirectoryDialog& d) {
+        setField(d.captureField(), logs);
+        d.captureBox()->setChecked(true);
+        clickButton(d, "OK");
+    });
+    w.command(cmd::DefaultDir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().captureOn(); }, 2000));
+    EXPECT_TRUE(w.menu().action(cmd::CaptureSession)->isChecked());
+    EXPECT_TRUE(QDir(logs).exists());
+    w.session().disconnect();
+}
