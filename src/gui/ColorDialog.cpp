@@ -53,7 +53,8 @@ ColorDialog::ColorDialog(book::SessionEntry& record, prefs::ColorPair start, QWi
         bar->setPageStep(16);
         bar->setTracking(false);  // the released thumb sets the value, dragging does not
         bar->setMinimumWidth(160);
-        connect(bar, &QScrollBar::actionTriggered, this, [this, c](int action) { barAction(Channel(c), action); });
+        connect(bar, &QScrollBar::actionTriggered, this,
+                [this, c](int action) { barAction(Channel(c), action); });
         connect(bar, &QScrollBar::valueChanged, this, [this, c](int value) {
             if (value == choice_.channel(Channel(c))) return;
             choice_.setChannel(Channel(c), value);  // the thumb released

@@ -21,7 +21,7 @@ namespace orv::gui {
 
 class ColorDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 240;
 
     ColorDialog(book::SessionEntry& record, prefs::ColorPair start, QWidget* parent = nullptr);
@@ -34,10 +34,10 @@ public:
     QPushButton* defaultButton() const { return default_; }
     QFrame* sample() const { return sample_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     void barAction(prefs::ColorChoice::Channel c, int action);
     void showSelected();
 

@@ -11,7 +11,8 @@
 
 namespace orv::gui {
 
-DefaultDirectoryDialog::DefaultDirectoryDialog(book::SessionEntry& record, const std::filesystem::path& dataFolder,
+DefaultDirectoryDialog::DefaultDirectoryDialog(book::SessionEntry& record,
+                                               const std::filesystem::path& dataFolder,
                                                bool connected, QWidget* parent)
     : QDialog(parent), record_(record), connected_(connected) {
     setObjectName("DEFDIR");

@@ -14,11 +14,11 @@ namespace orv::gui {
 
 class DefaultDirectoryDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 260;
 
-    DefaultDirectoryDialog(book::SessionEntry& record, const std::filesystem::path& dataFolder, bool connected,
-                           QWidget* parent = nullptr);
+    DefaultDirectoryDialog(book::SessionEntry& record, const std::filesystem::path& dataFolder,
+                           bool connected, QWidget* parent = nullptr);
 
     QLineEdit* downloadField() const { return download_; }
     QLineEdit* captureField() const { return capture_; }
@@ -26,10 +26,10 @@ public:
     // After OK: a live session's capture must start or stop now.
     bool toggleCapture() const { return outcome_.toggleCapture; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     book::SessionEntry& record_;
     bool connected_;
     session::DirectoriesOutcome outcome_;

@@ -24,7 +24,9 @@ int screenDpi() {
     return dpi > 0 ? dpi : 96;
 }
 
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+QString latin1(std::string_view s) {
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // The scripts a family offers, as character set names. Bytes 128..255 are mapped through our own
 // code page tables (Windows-1252 or CP437), so every family offers both; Qt's font fallback
@@ -53,7 +55,8 @@ QList<int> sizesOf(const QString& family) {
 QStringList FontDialog::fixedPitchFamilies() {
     QStringList list;
     for (const QString& family : QFontDatabase::families())
-        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) list << family;
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family))
+            list << family;
     if (list.isEmpty()) list << QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
     list.sort(Qt::CaseInsensitive);
     list.removeDuplicates();
@@ -132,8 +135,8 @@ void FontDialog::fillSizesAndScripts() {
 
 void FontDialog::applySize() {
     if (sizes_->currentIndex() < 0) return;
-    prefs::applySize(font_, selectedFamily().toLatin1().toStdString(), sizes_->currentData().toInt(),
-                     scripts_->currentText().toStdString(), dpi_);
+    prefs::applySize(font_, selectedFamily().toLatin1().toStdString(),
+                     sizes_->currentData().toInt(), scripts_->currentText().toStdString(), dpi_);
     sample_->setFont(fontFromLogFont(font_));
 }
 

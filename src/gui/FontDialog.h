@@ -16,7 +16,7 @@ namespace orv::gui {
 
 class FontDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 180;
 
     // Edits `font` in place; dpi is the screen's vertical resolution (0: the primary screen's).
@@ -31,11 +31,11 @@ public:
     // The monospaced families of the system, sorted (the system's fixed font when none is found).
     static QStringList fixedPitchFamilies();
 
-public slots:
+  public slots:
     void accept() override;
     void reject() override;
 
-private:
+  private:
     void fillSizesAndScripts();
     void applySize();
     QString selectedFamily() const;

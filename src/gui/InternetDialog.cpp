@@ -16,7 +16,7 @@
 namespace orv::gui {
 
 namespace {
-QString text(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
 InternetDialog::InternetDialog(const BookContext& context, bool newEntry, QWidget* parent)

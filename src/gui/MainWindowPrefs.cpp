@@ -29,7 +29,9 @@ void MainWindow::openTerminalPreferences() {
         const session::PrefsOutcome& out = dialog.outcome();
         menu_->action(cmd::Color)->setEnabled(out.colorAllowed);
         // The new emulation starts from a reset, after the dialog has gone.
-        if (out.resetTerm) QMetaObject::invokeMethod(this, [this] { command(cmd::ResetTerm); }, Qt::QueuedConnection);
+        if (out.resetTerm)
+            QMetaObject::invokeMethod(
+                this, [this] { command(cmd::ResetTerm); }, Qt::QueuedConnection);
     }
     applyLook();
     view_->setFocus();
@@ -54,7 +56,14 @@ void MainWindow::openDefaultDirectory() {
     DefaultDirectoryDialog dialog(working_, location_.folderPath(), session_->online(), this);
     // Capture starts or stops at once in a live session.
     if (dialog.exec() == QDialog::Accepted && dialog.toggleCapture())
-        QMetaObject::invokeMethod(this, [this] { command(cmd::CaptureSession); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // The capture toggle flips the live state; it is asked only when that differs.
+                if (session_->online() && session_->captureOn() != (working_.capture_enabled != 0))
+                    command(cmd::CaptureSession);
+            },
+            Qt::QueuedConnection);
     view_->setFocus();
 }
 

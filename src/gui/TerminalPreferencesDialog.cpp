@@ -53,7 +53,8 @@ void info(QWidget* parent, const char* text) {
 
 }  // namespace
 
-TerminalPreferencesDialog::TerminalPreferencesDialog(book::SessionEntry& record, session::Session& session,
+TerminalPreferencesDialog::TerminalPreferencesDialog(book::SessionEntry& record,
+                                                     session::Session& session,
                                                      session::Settings& settings, QWidget* parent)
     : QDialog(parent), record_(record), session_(session), settings_(settings) {
     setObjectName("TELNETTERM");
@@ -181,7 +182,8 @@ void TerminalPreferencesDialog::readControls() {
     form_.terminalId = id_->text().toStdString();
     form_.termHeight = height_->text().toStdString();
     form_.wideColumns = width_->checkedId() == 19;
-    for (const CheckRow& c : kChecks) form_.*c.flag = static_cast<QCheckBox*>(control(c.id))->isChecked();
+    for (const CheckRow& c : kChecks)
+        form_.*c.flag = static_cast<QCheckBox*>(control(c.id))->isChecked();
     form_.resizeMode = std::max(0, resize_->checkedId() - 100);
 }
 
@@ -209,7 +211,8 @@ void TerminalPreferencesDialog::accept() {
         return;  // stays open, nothing changed
     }
     context_.connected = session_.online();
-    outcome_ = TerminalPreferences::apply(form_, context_, record_, context_.connected ? &session_.terminal() : nullptr);
+    outcome_ = TerminalPreferences::apply(form_, context_, record_,
+                                          context_.connected ? &session_.terminal() : nullptr);
     if (!outcome_.message.empty()) info(this, outcome_.message.c_str());
     if (outcome_.scrollSetting) {
         QString error;

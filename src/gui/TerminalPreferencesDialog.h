@@ -23,13 +23,13 @@ namespace orv::gui {
 
 class TerminalPreferencesDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 170;
 
     // Edits `record` (the working entry, or the entry the Telnetbook edits); the session is the
     // live one (its terminal, key map and data folder), the settings receive "scroll".
-    TerminalPreferencesDialog(book::SessionEntry& record, session::Session& session, session::Settings& settings,
-                              QWidget* parent = nullptr);
+    TerminalPreferencesDialog(book::SessionEntry& record, session::Session& session,
+                              session::Settings& settings, QWidget* parent = nullptr);
 
     // The control of a dialog id (120 list, 9 ID, 13 height, 200 scroll range, check boxes and
     // radio buttons by their ids, 20/22/23 the buttons), or null.
@@ -38,15 +38,15 @@ public:
     const session::PrefsOutcome& outcome() const { return outcome_; }
     const session::PrefsForm& form() const { return form_; }
 
-public slots:
+  public slots:
     void accept() override;
     void reject() override;
 
-signals:
+  signals:
     // The font or the colours of the record changed (the view applies them at once).
     void lookChanged();
 
-private:
+  private:
     void buildControls();
     void readControls();
     void typeChosen(int row);

@@ -8,7 +8,9 @@ int CreateMissingDirectories(const std::filesystem::path& path) {
     std::filesystem::path built;
     for (const auto& part : path) {
         built /= part;
-        if (part == built.root_path() || part == built.root_name() || part == built.root_directory()) continue;
+        if (part == built.root_path() || part == built.root_name() ||
+            part == built.root_directory())
+            continue;
         std::error_code ec;
         if (std::filesystem::is_directory(built, ec)) continue;
         if (!std::filesystem::create_directory(built, ec) || ec) return -1;
@@ -16,12 +18,13 @@ int CreateMissingDirectories(const std::filesystem::path& path) {
     return 1;
 }
 
-DirectoriesForm DefaultDirectories::open(book::SessionEntry& record, const std::filesystem::path& dataFolder) {
+DirectoriesForm DefaultDirectories::open(book::SessionEntry& record,
+                                         const std::filesystem::path& dataFolder) {
     const std::string folder = dataFolder.string();
     if (book::textOf(record.download_dir).empty()) book::setText(record.download_dir, folder);
     if (book::textOf(record.capture_dir).empty()) book::setText(record.capture_dir, folder);
-    return {std::string(book::textOf(record.download_dir)), std::string(book::textOf(record.capture_dir)),
-            record.capture_enabled != 0};
+    return {std::string(book::textOf(record.download_dir)),
+            std::string(book::textOf(record.capture_dir)), record.capture_enabled != 0};
 }
 
 namespace {
@@ -35,7 +38,8 @@ bool ensureFolder(const std::string& dir) {
 
 }  // namespace
 
-DirectoriesOutcome DefaultDirectories::apply(const DirectoriesForm& form, bool connected, book::SessionEntry& record) {
+DirectoriesOutcome DefaultDirectories::apply(const DirectoriesForm& form, bool connected,
+                                             book::SessionEntry& record) {
     DirectoriesOutcome out;
     if (!ensureFolder(form.downloadDir) || !ensureFolder(form.captureDir)) return out;
     out.accepted = true;

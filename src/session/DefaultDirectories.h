@@ -20,17 +20,19 @@ struct DirectoriesForm {
 };
 
 struct DirectoriesOutcome {
-    bool accepted = false;      // false: a folder could not be created, the dialog stays open
-    bool toggleCapture = false; // a live session starts or stops capturing now
+    bool accepted = false;       // false: a folder could not be created, the dialog stays open
+    bool toggleCapture = false;  // a live session starts or stops capturing now
 };
 
 class DefaultDirectories {
-public:
+  public:
     // Opening: an empty folder of the record becomes the data folder.
-    static DirectoriesForm open(book::SessionEntry& record, const std::filesystem::path& dataFolder);
+    static DirectoriesForm open(book::SessionEntry& record,
+                                const std::filesystem::path& dataFolder);
     // OK: creates missing folders first; only when both exist are the folders and the capture
     // switch stored, so a refused OK leaves the record as it was.
-    static DirectoriesOutcome apply(const DirectoriesForm& form, bool connected, book::SessionEntry& record);
+    static DirectoriesOutcome apply(const DirectoriesForm& form, bool connected,
+                                    book::SessionEntry& record);
 };
 
 }  // namespace orv::session

@@ -27,7 +27,10 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     keys_->setRloginCodec(&rlogin_);
     capture_ = std::make_unique<output::SessionCapture>(entry_, captureSink_, config_.dataFolder);
     capture_->setScreen(&terminal_->screen());
-    capture_->setFailureHandler([this](const std::string& text) { emit notice(QString::fromStdString(text)); });
+    capture_->setFailureHandler([this](const std::string& text) {
+        emit notice(QString::fromStdString(text));
+        emit captureChanged(capture_->on());  // a log given up takes the check mark with it
+    });
     terminal_->setCaptureHook(capture_.get());
 
     connect(&cm_, &ConnectionManager::progress, this, &Session::progress);

@@ -78,7 +78,8 @@ std::optional<long> TerminalPreferences::parseNumber(const std::string& text) {
     return static_cast<long>(negative ? -v : v);
 }
 
-std::optional<std::string> TerminalPreferences::refusal(const PrefsForm& form, const PrefsContext& context) {
+std::optional<std::string> TerminalPreferences::refusal(const PrefsForm& form,
+                                                        const PrefsContext& context) {
     if (form.scrollRange > static_cast<unsigned>(kMaxScrollRange) ||
         form.scrollRange < static_cast<unsigned>(context.currentRows))
         return kScrollRangeRefused;
@@ -113,7 +114,8 @@ PrefsOutcome TerminalPreferences::apply(const PrefsForm& form, const PrefsContex
     record.autowrap = form.autowrap ? 1 : 0;
     record.resize_mode = static_cast<int16_t>(form.resizeMode);
 
-    if (form.scrollRange != static_cast<unsigned>(context.scrollback)) out.message = kScrollRangeLater;
+    if (form.scrollRange != static_cast<unsigned>(context.scrollback))
+        out.message = kScrollRangeLater;
     out.scrollSetting = static_cast<int>(form.scrollRange);
 
     book::setText(record.terminal_id, form.terminalId.substr(0, 15));

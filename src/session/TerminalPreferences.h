@@ -15,7 +15,8 @@ class Terminal;
 namespace orv::session {
 
 inline constexpr const char* kScrollRangeRefused = "Scroll range must be in the range 24-3000";
-inline constexpr const char* kScrollRangeLater = "Scroll range would take into effect when you restart";
+inline constexpr const char* kScrollRangeLater =
+    "Scroll range would take into effect when you restart";
 inline constexpr const char* kTermHeightRefused = "Term height must be in range 24 and 99.";
 inline constexpr int kMaxScrollRange = 3000;
 
@@ -49,15 +50,15 @@ struct PrefsForm {
 
 // What OK did beyond the record, for the caller to carry out.
 struct PrefsOutcome {
-    bool resetTerm = false;             // post Reset Term (the type changed in a live session)
-    bool colorAllowed = true;           // state of the "Color" menu item in a live session
-    std::optional<int> scrollSetting;   // write to "scroll"
-    std::optional<int> newRows;         // the terminal was set to this many rows
-    std::string message;                // to show (the scroll range takes effect at restart)
+    bool resetTerm = false;            // post Reset Term (the type changed in a live session)
+    bool colorAllowed = true;          // state of the "Color" menu item in a live session
+    std::optional<int> scrollSetting;  // write to "scroll"
+    std::optional<int> newRows;        // the terminal was set to this many rows
+    std::string message;               // to show (the scroll range takes effect at restart)
 };
 
 class TerminalPreferences {
-public:
+  public:
     // Opening: an empty terminal_id becomes the type's default ID and a term_height of 0 the
     // current rows, in the record; the form shows the record and the context.
     static PrefsForm open(book::SessionEntry& record, const PrefsContext& context);
@@ -74,8 +75,8 @@ public:
     static std::optional<std::string> refusal(const PrefsForm& form, const PrefsContext& context);
     // OK, after refusal() found nothing: stores the form in the record and, when connected, applies
     // width, autowrap, rows and keypad mode to the terminal at once.
-    static PrefsOutcome apply(const PrefsForm& form, const PrefsContext& context, book::SessionEntry& record,
-                              term::Terminal* live);
+    static PrefsOutcome apply(const PrefsForm& form, const PrefsContext& context,
+                              book::SessionEntry& record, term::Terminal* live);
 };
 
 }  // namespace orv::session

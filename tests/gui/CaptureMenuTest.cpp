@@ -2,12 +2,14 @@
 // the question about an existing log is answered, and the entry keeps the state.
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 
 #include "GuiFixture.h"
 #include "Peers.h"
 #include "gui/CommandIds.h"
 #include "gui/MainMenu.h"
+#include "gui/MainStatusBar.h"
 #include "gui/TerminalView.h"
 #include "output/SessionCapture.h"
 #include "session/Session.h"
@@ -64,6 +66,8 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     EXPECT_TRUE(item->isChecked());
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
 
+    // Typed before the shell's first prompt, the answer would share its row with the prompt.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000));
     QTest::keyClicks(w.view(), "echo hel''lo");
     QTest::keyClick(w.view(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "hello"); }, 10000));
@@ -82,4 +86,28 @@ TEST_F(GuiTest, CaptureSessionChecksTheMenuAndAppendsWhenAnsweredNo) {
     w.command(cmd::Disconnect);
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
+}
+
+TEST_F(GuiTest, LogThatCannotBeWrittenAnyMoreStopsCaptureWithANotice) {
+    orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    setSetting("Bookbox", "1");
+    setSetting("DiscBox", "0");
+    const QString logs = dir_.filePath("logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    setSetting("SESSION", logs);
+    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
+    QAction* item = w.menu().action(cmd::CaptureSession);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "$ "); }, 10000));
+    item->trigger();  // no log yet: no question
+    ASSERT_TRUE(item->isChecked());
+    ASSERT_TRUE(QFile::exists(logs + "/127_0_0_.log"));
+
+    ASSERT_TRUE(QDir(logs).removeRecursively());  // the log's folder goes away
+    QTest::keyClicks(w.view(), "seq 1000 1400");
+    QTest::keyClick(w.view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item->isChecked(); }, 10000));
+    EXPECT_TRUE(w.statusPanel()->help().contains("cannot be written")) << w.statusPanel()->help().toStdString();
+    EXPECT_EQ(w.workingEntry().capture_enabled, 0);
+    w.session().disconnect();
 }

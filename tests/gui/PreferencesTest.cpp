@@ -6,12 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -26,6 +26,7 @@
 #include "gui/DefaultDirectoryDialog.h"
 #include "gui/EntryLook.h"
 #include "gui/FontDialog.h"
+#include "gui/KeymapEditor.h"
 #include "gui/MainMenu.h"
 #include "gui/TerminalPreferencesDialog.h"
 #include "gui/TerminalView.h"
@@ -130,12 +131,40 @@ TEST_F(GuiTest, TerminalPreferencesRefusesHeightAndScrollRangeOutsideTheirLimits
     EXPECT_EQ(third.form().scrollRange, 2000u);
 }
 
+TEST_F(GuiTest, CancelKeepsTheTypeAndTheKeyMapOfTheTypeAtOpening) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    w.session().reloadKeyMap();
+    const keyboard::KeyMap atOpening = w.session().keyMap();
+    // A type whose shipped map differs from VT100's.
+    int other = 1;
+    while (other <= 10 && keyboard::kbdfile::loadKeyMap(location_.folderPath(), other) == atOpening)
+        ++other;
+    ASSERT_LE(other, 10);
+    const keyboard::KeyMap otherMap = keyboard::kbdfile::loadKeyMap(location_.folderPath(), other);
+
+    onNextDialog<TerminalPreferencesDialog>([&](TerminalPreferencesDialog& d) {
+        static_cast<QListWidget*>(d.control(120))->setCurrentRow(other - 1);
+        // "Keyboard.." edits the chosen type's map in the live map.
+        onNextDialog<KeymapEditor>([&](KeymapEditor& editor) {
+            EXPECT_EQ(w.session().keyMap(), otherMap);
+            editor.reject();
+        });
+        clickButton(d, "Keyboard..");
+        clickButton(d, "Cancel");
+    });
+    w.command(cmd::TerminalPrefs);
+    EXPECT_EQ(w.workingEntry().terminal_type, 4);
+    EXPECT_EQ(w.session().keyMap(), atOpening);
+}
+
 TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
     setSetting("Bookbox", "1");
     MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000)) << "connected at start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+        << "connected at start";
     term::Terminal& t = w.session().terminal();
     t.modes().g0LineDrawing = true;  // cleared by Reset Term
     t.screen().marginTop = 5;
@@ -150,7 +179,8 @@ TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect)
     EXPECT_EQ(t.screen().columns(), 132) << "the width applies at once";
     EXPECT_FALSE(w.menu().action(cmd::Color)->isEnabled()) << "grayed for a colour emulation";
     EXPECT_EQ(w.workingEntry().text_color, 0xBFBFBFu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.modes().g0LineDrawing; }, 2000)) << "Reset Term posted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.modes().g0LineDrawing; }, 2000))
+        << "Reset Term posted";
     EXPECT_EQ(t.screen().marginTop, 1);
 
     const std::string name(book::textOf(w.workingEntry().entry_name));
@@ -183,7 +213,8 @@ TEST(ColorDialog, ArrowsWrapAroundAndDefaultStoresTheBuiltInPair) {
     opt.singleStep = red->singleStep();
     opt.pageStep = red->pageStep();
     opt.subControls = QStyle::SC_All;
-    const QRect left = red->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, red);
+    const QRect left =
+        red->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, red);
     ASSERT_FALSE(left.isEmpty());
     QTest::mouseClick(red, Qt::LeftButton, {}, left.center());
     EXPECT_EQ(red->value(), 255);
@@ -194,6 +225,13 @@ TEST(ColorDialog, ArrowsWrapAroundAndDefaultStoresTheBuiltInPair) {
     EXPECT_EQ(red->value(), 0) << "one above 255 is 0";
     red->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(red->value(), 0) << "page clicks change nothing";
+    // Dragging the thumb changes nothing until it is released.
+    red->setSliderDown(true);
+    red->setSliderPosition(100);
+    EXPECT_EQ(d.choice().channel(Channel::Red), 0);
+    red->setSliderDown(false);
+    EXPECT_EQ(d.choice().pair().background, 0x02000064u);
+    EXPECT_EQ(d.value(Channel::Red)->text(), "100");
 
     // "Window Text" shows its own colour; a palette button after Default clears the default.
     d.itemList()->setCurrentRow(1);
@@ -249,7 +287,8 @@ TEST(FontDialog, SizeSetsTheLogFontHeightAndCancelRestoresExactly) {
     chooseSize(d, 10);
     EXPECT_EQ(font.height, -13);
     EXPECT_EQ(font.width, 0);
-    EXPECT_EQ(QString::fromLatin1(book::textOf(font.face).data()), d.families()->currentItem()->text());
+    EXPECT_EQ(QString::fromLatin1(book::textOf(font.face).data()),
+              d.families()->currentItem()->text());
     d.scripts()->setCurrentText("OEM/DOS");
     chooseSize(d, 20);
     EXPECT_EQ(font.charset, 255);
@@ -295,6 +334,28 @@ TEST_F(GuiTest, DefaultDirectoryCreatesTheFoldersAndKeepsTheCaptureSwitch) {
     });
     w.command(cmd::DefaultDir);
     EXPECT_TRUE(QDir(target).exists());
-    EXPECT_EQ(QString::fromStdString(std::string(book::textOf(w.workingEntry().download_dir))), target);
+    EXPECT_EQ(QString::fromStdString(std::string(book::textOf(w.workingEntry().download_dir))),
+              target);
     EXPECT_EQ(w.workingEntry().capture_enabled, 1);
+}
+
+TEST_F(GuiTest, CaptureSwitchedOnInDefaultDirectoryStartsInALiveSession) {
+    orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    setSetting("Bookbox", "1");
+    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+        << "connected at start";
+    ASSERT_FALSE(w.session().captureOn());
+    const QString logs = dir_.filePath("logs");
+    onNextDialog<DefaultDirectoryDialog>([logs](DefaultDirectoryDialog& d) {
+        setField(d.captureField(), logs);
+        d.captureBox()->setChecked(true);
+        clickButton(d, "OK");
+    });
+    w.command(cmd::DefaultDir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().captureOn(); }, 2000));
+    EXPECT_TRUE(w.menu().action(cmd::CaptureSession)->isChecked());
+    EXPECT_TRUE(QDir(logs).exists());
+    w.session().disconnect();
 }

@@ -264,6 +264,13 @@ TEST_F(GuiTest, CancelInTheEditorKeepsSubDialogChangesButRestoresNameAddressPort
     retype(editor->address(), "never.example");
     editor->reject();
     EXPECT_EQ(names(book.list()), QStringList{"work"});
+
+    // A double click connects: the entry becomes the working entry and the book closes accepted.
+    emit book.list()->itemDoubleClicked(book.list()->item(0));
+    EXPECT_EQ(book.result(), QDialog::Accepted);
+    EXPECT_FALSE(book.isVisible());
+    EXPECT_EQ(book::textOf(working.entry_name), "work");
+    EXPECT_EQ(working.terminal_type, 9);
 }
 
 TEST_F(GuiTest, FirewallDialogSettingsAndScriptButtons) {

@@ -95,14 +95,29 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     p.setProcessEnvironment(env);
     // No steps: the host's bytes go to standard output as they are, the log gets their text.
     p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port())});
-    p.write("printf 'ab\\tc\\033[1mX%sY\\033[0m\\n' $((6*7))\r");
+    // Typed ahead, the output may follow a prompt on the same row: a CR puts it in column 0.
+    p.write("printf '\\rab\\tc\\033[1mX%sY\\033[0m\\n' $((6*7))\r");
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(30000));
     const std::string out = p.readAllStandardOutput().toStdString();
     EXPECT_NE(out.find("\x1b[1mX42Y"), std::string::npos) << out;
     const std::string log = readFile(home.filePath("127_0_0_.log"));
-    EXPECT_NE(log.find("\r\nab      cX42Y\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\rab      cX42Y\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_EQ(log.find('\t'), std::string::npos) << log;
+}
+
+TEST(Capture, HostClosingWritesWhatIsHeld) {
+    Peer peer(Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    QTemporaryDir home;
+    QProcess p;
+    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port()),
+                               "--expect", "$ ", "--type", "printf 'last%s\\n' word; exit^M", "--sleep", "10000"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 3);  // the host closed before the steps were done
+    // Far below one block: only the end of the session wrote it.
+    EXPECT_NE(readFile(home.filePath("127_0_0_.log")).find("lastword\r\n"), std::string::npos);
 }
 
 TEST(Capture, LogThatCannotBeCreatedIsReported) {

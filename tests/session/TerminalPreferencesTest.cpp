@@ -23,13 +23,15 @@ TEST(TerminalPreferences, OpeningFillsIdAndHeightAndReadsTheLiveKeypad) {
     orv::book::setText(e.terminal_id, "");
     e.term_height = 0;
     e.keypad_application = 0;
-    PrefsForm f = TerminalPreferences::open(e, {.connected = true, .currentRows = 30, .scrollback = 500, .liveKeypad = true});
+    PrefsForm f = TerminalPreferences::open(
+        e, {.connected = true, .currentRows = 30, .scrollback = 500, .liveKeypad = true});
     EXPECT_EQ(textOf(e.terminal_id), "vt220");
     EXPECT_EQ(e.term_height, 30);
     EXPECT_EQ(f.termHeight, "30");
     EXPECT_EQ(f.scrollRange, 500u);
     EXPECT_TRUE(f.keypadApplication) << "connected: the live mode";
-    EXPECT_FALSE(TerminalPreferences::open(e, {.liveKeypad = true}).keypadApplication) << "offline: the entry";
+    EXPECT_FALSE(TerminalPreferences::open(e, {.liveKeypad = true}).keypadApplication)
+        << "offline: the entry";
 
     // Choosing a type replaces a typed ID with the type's default.
     f.terminalId = "mine";
@@ -49,11 +51,16 @@ TEST(TerminalPreferences, HeightAndScrollRangeLimits) {
         int rows;
         const char* refused;  // nullptr: accepted
     } cases[] = {
-        {"24", 1000, 24, nullptr},         {"99", 3000, 24, nullptr},
-        {"23", 1000, 24, kTermHeightRefused}, {"100", 1000, 24, kTermHeightRefused},
-        {"-5", 1000, 24, kTermHeightRefused}, {"abc", 1000, 24, nullptr},  // not a number: unchanged
-        {"", 1000, 24, nullptr},           {"24", 3001, 24, kScrollRangeRefused},
-        {"24", 24, 24, nullptr},           {"40", 29, 30, kScrollRangeRefused},  // below the current rows
+        {"24", 1000, 24, nullptr},
+        {"99", 3000, 24, nullptr},
+        {"23", 1000, 24, kTermHeightRefused},
+        {"100", 1000, 24, kTermHeightRefused},
+        {"-5", 1000, 24, kTermHeightRefused},
+        {"abc", 1000, 24, nullptr},  // not a number: unchanged
+        {"", 1000, 24, nullptr},
+        {"24", 3001, 24, kScrollRangeRefused},
+        {"24", 24, 24, nullptr},
+        {"40", 29, 30, kScrollRangeRefused},    // below the current rows
         {"23", 3001, 24, kScrollRangeRefused},  // the scroll range is checked first
     };
     for (const auto& c : cases) {
@@ -80,7 +87,8 @@ TEST(TerminalPreferences, OkOfflineStoresTheFormOnly) {
     f.wideColumns = true;
     f.termHeight = "40";
     f.scrollRange = 1000;
-    f.localEcho = f.crInbound = f.crOutbound = f.displayControls = f.scrollLock = f.stripHighBit = true;
+    f.localEcho = f.crInbound = f.crOutbound = f.displayControls = f.scrollLock = f.stripHighBit =
+        true;
     f.keypadApplication = true;
     f.autowrap = f.backspaceIsDelete = false;
     f.resizeMode = 2;

@@ -13,7 +13,8 @@ void ColorChoice::setChannel(Channel c, int value) {
     const int r = c == Red ? value : channel(Red);
     const int g = c == Green ? value : channel(Green);
     const int b = c == Blue ? value : channel(Blue);
-    current() = static_cast<uint32_t>((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16) | kPaletteRelative;
+    current() =
+        static_cast<uint32_t>((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16) | kPaletteRelative;
     defaultChosen_ = false;
 }
 

@@ -33,7 +33,7 @@ struct ColorPair {
 ColorPair startPair(const book::SessionEntry& entry);
 
 class ColorChoice {
-public:
+  public:
     enum Item { Background = 0, WindowText = 1 };
     enum Channel { Red = 0, Green = 1, Blue = 2 };
 
@@ -59,7 +59,7 @@ public:
     // OK: text_color, background_color and default_colors of the record.
     void store(book::SessionEntry& entry) const;
 
-private:
+  private:
     uint32_t& current() { return item_ == Background ? pair_.background : pair_.text; }
     ColorPair pair_;
     Item item_ = Background;

@@ -43,7 +43,8 @@ uint8_t charsetOf(std::string_view name) {
 }
 
 std::string_view scriptOf(const book::LogFont& font) {
-    if (font.charset == kOemCharset || equalNoCase(book::textOf(font.face), "Terminal")) return "OEM/DOS";
+    if (font.charset == kOemCharset || equalNoCase(book::textOf(font.face), "Terminal"))
+        return "OEM/DOS";
     return charsetName(font.charset);
 }
 
@@ -61,7 +62,8 @@ std::string sizeLabel(int points) {
     return text;
 }
 
-void applySize(book::LogFont& font, std::string_view face, int points, std::string_view script, int dpi) {
+void applySize(book::LogFont& font, std::string_view face, int points, std::string_view script,
+               int dpi) {
     font.height = heightForPoints(points, dpi);
     font.width = 0;
     book::setText(font.face, face);

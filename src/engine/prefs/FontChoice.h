@@ -20,7 +20,8 @@ inline constexpr uint8_t kShiftJisCharset = 128;
 inline constexpr uint8_t kOemCharset = 255;  // shown as CP437
 
 // Point sizes offered for a scalable font.
-inline constexpr std::array<int, 12> kStandardSizes = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26};
+inline constexpr std::array<int, 12> kStandardSizes = {8,  9,  10, 11, 12, 14,
+                                                       16, 18, 20, 22, 24, 26};
 
 // "Ansi", "Default", "Symbol", "ShiftJIS", "OEM/DOS"; any other set is "Unknown".
 std::string_view charsetName(uint8_t charset);
@@ -38,6 +39,7 @@ int pointsForHeight(int32_t height, int dpi);
 std::string sizeLabel(int points);
 
 // Applying a size: height from the points, width 0, the face and the set of the script name.
-void applySize(book::LogFont& font, std::string_view face, int points, std::string_view script, int dpi);
+void applySize(book::LogFont& font, std::string_view face, int points, std::string_view script,
+               int dpi);
 
 }  // namespace orv::prefs

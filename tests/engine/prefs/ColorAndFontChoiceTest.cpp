@@ -37,7 +37,8 @@ TEST(ColorChoice, DefaultAndPaletteDecideWhatOkStores) {
     EXPECT_EQ(e.default_colors, 1);
     EXPECT_EQ(e.background_color, 0x000000u);
     EXPECT_EQ(e.text_color, 0xC0C0C0u);
-    EXPECT_EQ(startPair(e), (ColorPair{0x000000, 0xC0C0C0})) << "default_colors set: the built-in pair";
+    EXPECT_EQ(startPair(e), (ColorPair{0x000000, 0xC0C0C0}))
+        << "default_colors set: the built-in pair";
 
     // A palette button after "Default" stores the explicit pair, without the scroll-bar flag.
     c.select(ColorChoice::WindowText);
@@ -72,7 +73,8 @@ TEST(FontChoice, PointsAndHeights) {
     EXPECT_EQ(heightForPoints(12, 120), -20);
     // Every standard size comes back from its height.
     for (int dpi : {72, 96, 120, 144})
-        for (int p : kStandardSizes) EXPECT_EQ(pointsForHeight(heightForPoints(p, dpi), dpi), p) << p << "pt " << dpi;
+        for (int p : kStandardSizes)
+            EXPECT_EQ(pointsForHeight(heightForPoints(p, dpi), dpi), p) << p << "pt " << dpi;
     EXPECT_EQ(sizeLabel(8), " 8");
     EXPECT_EQ(sizeLabel(26), "26");
 
