@@ -23,17 +23,7 @@ namespace {
 class MessageBoxSink : public script::ScriptMessageSink {
 public:
     explicit MessageBoxSink(QWidget* owner) : owner_(owner) {}
-    void show(const script::ScriptMessage& m) override {
-        MessageRequest r;
-        r.text = QString::fromStdString(m.text);
-        r.caption = QString::fromLatin1(script::ScriptMessage::caption.data(),
-                                        static_cast<int>(script::ScriptMessage::caption.size()));
-        r.beep = m.beep;
-        r.icon = m.icon == script::MessageIcon::Error         ? QMessageBox::Critical
-                 : m.icon == script::MessageIcon::Exclamation ? QMessageBox::Warning
-                                                              : QMessageBox::NoIcon;
-        showMessage(owner_, r);
-    }
+    void show(const script::ScriptMessage& m) override { showMessage(owner_, requestFor(m)); }
 
 private:
     QWidget* owner_;

@@ -72,17 +72,7 @@ void MainWindow::onPasswordNeeded() {
     password_->open();
 }
 
-void MainWindow::showScriptMessage(const script::ScriptMessage& m) {
-    MessageRequest r;
-    r.text = QString::fromStdString(m.text);
-    r.caption = QString::fromLatin1(script::ScriptMessage::caption.data(),
-                                    static_cast<int>(script::ScriptMessage::caption.size()));
-    r.beep = m.beep;
-    r.icon = m.icon == script::MessageIcon::Error         ? QMessageBox::Critical
-             : m.icon == script::MessageIcon::Exclamation ? QMessageBox::Warning
-                                                          : QMessageBox::NoIcon;
-    showMessage(this, r);
-}
+void MainWindow::showScriptMessage(const script::ScriptMessage& m) { showMessage(this, requestFor(m)); }
 
 void MainWindow::closeSessionDialogs() {
     if (script_) script_->finish(false);  // a running script's window refuses to close otherwise

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace orv::script {
+struct ScriptMessage;
+}
+
 namespace orv::gui {
 
 struct MessageRequest {
@@ -18,6 +22,9 @@ struct MessageRequest {
 };
 
 using MessageHandler = std::function<QMessageBox::StandardButton(QWidget* parent, const MessageRequest&)>;
+
+// A message of the login-script checker or run, as the box that shows it.
+MessageRequest requestFor(const script::ScriptMessage& message);
 
 // Shows the message (modal to parent) and returns the button pressed.
 QMessageBox::StandardButton showMessage(QWidget* parent, const MessageRequest& request);
