@@ -1,17 +1,11 @@
 #include "gui/ColorScheme.h"
 
 #include "book/SessionEntry.h"
+#include "prefs/ColorChoice.h"
 
 namespace orv::gui {
 
-namespace {
-
-constexpr std::array<uint32_t, 16> kPalette = {
-    0x000000, 0x00007F, 0x007F00, 0x007F7F, 0x7F0000, 0x7F007F, 0x7F7F00, 0xBFBFBF,
-    0x7F7F7F, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-};
-
-}  // namespace
+using prefs::kPalette;
 
 QColor ColorScheme::fromColorRef(uint32_t ref) {
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));

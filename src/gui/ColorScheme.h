@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "prefs/ColorChoice.h"
+
 namespace orv::book {
 struct SessionEntry;
 }
@@ -29,8 +31,8 @@ public:
     // Each nonzero channel becomes 255; pure black becomes grey 127.
     static QColor brightened(const QColor& c);
 
-    static constexpr uint32_t kDefaultBackground = 0x000000;
-    static constexpr uint32_t kDefaultText = 0xC0C0C0;
+    static constexpr uint32_t kDefaultBackground = prefs::kDefaultBackground;
+    static constexpr uint32_t kDefaultText = prefs::kDefaultText;
 
     // The scheme of an entry: its terminal type picks the kind, default_colors the pair.
     static ColorScheme forEntry(const book::SessionEntry& entry);

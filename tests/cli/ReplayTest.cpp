@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "book/SessionEntry.h"
+#include "CliProcess.h"
 
 namespace {
 
@@ -15,17 +16,9 @@ struct ReplayRun {
 };
 
 ReplayRun replay(const QStringList& args, const QByteArray& stdinBytes = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORVANTA_HOME");
-    env.remove("ORVANTA_SETTINGS");
-    p.setProcessEnvironment(env);
-    p.start(ORVANTA_CLI_PATH, args);
-    if (!stdinBytes.isEmpty()) p.write(stdinBytes);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000)) return {-1, {}, "did not finish"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
+    const auto r = orv::test::runOrvantaCli(args, stdinBytes);
+    if (r.code == -1) return {-1, {}, "did not finish"};
+    return {r.code, r.out, QString::fromUtf8(r.err)};
 }
 
 class Replay : public ::testing::Test {

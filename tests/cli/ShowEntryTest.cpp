@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../engine/book/GoldenEntry.h"
+#include "CliProcess.h"
 
 namespace {
 
@@ -18,15 +19,9 @@ struct CliRun {
 // Runs the built orvanta-cli with a clean environment: no data folder or settings file of the
 // user's can be touched.
 CliRun runCli(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORVANTA_HOME");
-    env.remove("ORVANTA_SETTINGS");
-    p.setProcessEnvironment(env);
-    p.start(ORVANTA_CLI_PATH, args);
-    if (!p.waitForFinished(30000)) return {-1, {}, "did not finish"};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    const auto r = orv::test::runOrvantaCli(args);
+    if (r.code == -1) return {-1, {}, "did not finish"};
+    return {r.code, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

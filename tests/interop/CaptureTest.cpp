@@ -10,6 +10,7 @@
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
+#include "CliProcess.h"
 
 using orv::test::Peer;
 
@@ -24,10 +25,7 @@ struct Run {
 // "run" followed by 11 * n, then disconnects.
 Run captureRun(const QString& home, int port, const QString& capture, int n) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORVANTA_HOME");
-    env.remove("ORVANTA_SETTINGS");
-    p.setProcessEnvironment(env);
+    orv::test::prepareCliProcess(p);
     // The echoed command line differs from its output, so --expect waits for the output.
     p.start(ORVANTA_CLI_PATH, {"--home", home, capture, "127.0.0.1", QString::number(port), "--expect", "$ ",
                                "--type", QString("printf 'abc\\tdef\\033[2J\\033[1;31m%s\\033[0m\\n' run$((%1*11))^M").arg(n),
@@ -79,6 +77,7 @@ TEST(Capture, CliLogsTheShellsTextAppendingOrOverwriting) {
 
     // A wrong mode is refused.
     QProcess bad;
+    orv::test::prepareCliProcess(bad);
     bad.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture=both", "127.0.0.1", "1", "--disconnect"});
     bad.waitForFinished(30000);
     EXPECT_EQ(bad.exitCode(), 64);
@@ -89,10 +88,7 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     ASSERT_TRUE(peer.ok()) << peer.error();
     QTemporaryDir home;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORVANTA_HOME");
-    env.remove("ORVANTA_SETTINGS");
-    p.setProcessEnvironment(env);
+    orv::test::prepareCliProcess(p);
     // No steps: the host's bytes go to standard output as they are, the log gets their text.
     p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port())});
     // Typed ahead, the output may follow a prompt on the same row: a CR puts it in column 0.
@@ -112,6 +108,7 @@ TEST(Capture, HostClosingWritesWhatIsHeld) {
     ASSERT_TRUE(peer.ok()) << peer.error();
     QTemporaryDir home;
     QProcess p;
+    orv::test::prepareCliProcess(p);
     p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port()),
                                "--expect", "$ ", "--type", "printf 'last%s\\n' word; exit^M", "--sleep", "10000"});
     ASSERT_TRUE(p.waitForFinished(30000));

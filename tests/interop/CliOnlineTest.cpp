@@ -8,6 +8,7 @@
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
+#include "CliProcess.h"
 
 using orv::test::Peer;
 
@@ -19,18 +20,8 @@ struct CliResult {
 };
 
 CliResult runCli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("ORVANTA_HOME");
-    env.remove("ORVANTA_SETTINGS");
-    p.setProcessEnvironment(env);
-    p.start(ORVANTA_CLI_PATH, args);
-    p.waitForStarted();
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
-            p.readAllStandardError().toStdString()};
+    const auto r = orv::test::runOrvantaCli(args, input);
+    return {r.code < 0 ? -1 : r.code, r.out.toStdString(), r.err.toStdString()};
 }
 
 orv::book::SessionEntry savedEntry(const QString& home, const std::string& name) {

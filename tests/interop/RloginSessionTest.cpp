@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Peers.h"
+#include "QtWait.h"
 #include "session/Session.h"
 #include "term/ScreenDump.h"
 
@@ -13,16 +14,7 @@ using orv::test::Peer;
 
 namespace {
 
-template <class F>
-bool spinUntil(F cond, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (cond()) return true;
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
+using orv::test::spinUntil;
 
 // netkit's rlogind sends the urgent byte 0x10 when the host's tty goes raw and 0x20 when it is
 // cooked again: typed DC1 reaches the host only in between.

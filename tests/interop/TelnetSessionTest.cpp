@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Peers.h"
+#include "QtWait.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
 #include "session/Session.h"
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orv::test::spinUntil;
+
 struct Folder {
     fs::path path;
     Folder() {
@@ -26,17 +29,6 @@ struct Folder {
     }
     ~Folder() { fs::remove_all(path); }
 };
-
-template <class F>
-bool spinUntil(F cond, int ms = 8000) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (cond()) return true;
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-}
 
 struct Harness {
     Folder home;

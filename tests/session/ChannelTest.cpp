@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "session/Channel.h"
+#include "QtWait.h"
 
 using orv::session::Channel;
 
 namespace {
+
+using orv::test::spinUntil;
 
 // A connected loopback TCP pair: the channel's socket and the far end, as a host would hold it.
 struct TcpPair {
@@ -37,17 +40,6 @@ struct TcpPair {
 };
 
 // Runs the event loop until cond holds or two seconds pass.
-template <class F>
-bool spinUntil(F cond) {
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        if (cond()) return true;
-        if (t.elapsed() > 2000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
-
 std::vector<uint8_t> readAll(Channel& ch) {
     std::vector<uint8_t> got;
     uint8_t buf[4096];
