@@ -120,22 +120,6 @@ void ScreenModel::setCursor(int row, int col) {
     cursorCol = std::clamp(col, 0, columns_ - 1);
 }
 
-void ScreenModel::cursorUp(int n) { cursorRow = std::max(0, cursorRow - std::max(0, n)); }
-
-void ScreenModel::cursorDown(int n, int lastRow) {
-    lastRow = std::clamp(lastRow, 0, rows_ - 1);
-    const long target = static_cast<long>(cursorRow) + std::max(0, n);
-    cursorRow = static_cast<int>(std::min<long>(target, std::max(cursorRow, lastRow)));
-}
-
-void ScreenModel::cursorLeft(int n) { cursorCol = std::max(0, cursorCol - std::max(0, n)); }
-
-void ScreenModel::setAttrUnderCursor(uint8_t attr) {
-    if (cursorCol >= kLineCells) return;
-    rowAttrs(cursorRow)[cursorCol] = attr;
-    markRow(cursorRow);
-}
-
 // --- editing primitives --------------------------------------------------------------------------
 
 // The oldest line goes only when the new line takes its slot: the slots a lowered height left
@@ -234,26 +218,45 @@ void ScreenModel::deleteLines(int row, int n) {
     }
 }
 
-void ScreenModel::eraseToEndOfLine(int row, int col) {
-    if (row < 0 || row >= rows_) return;
-    col = std::clamp(col, 0, kLineCells);
-    const int slot = slotOfRow(row);
-    ScreenLine& l = lines_[static_cast<size_t>(slot)];
-    std::fill(l.text.begin() + col, l.text.end(), ' ');
-    std::memset(attrs(slot) + col, 0, static_cast<size_t>(kLineCells - col));
-    l.length = static_cast<int16_t>(col);
-    markRow(row);
-}
+void ScreenModel::eraseToEndOfLine(int row, int col) { eraseSpan(row, col, kLineCells, col); }
 
+// The cells become blanks in place: the text right of them keeps its columns, so the length stays
+// as it is.
 void ScreenModel::eraseFromStartOfLine(int row, int col) {
     if (row < 0 || row >= rows_) return;
-    col = std::clamp(col, 0, kLineCells);
+    eraseSpan(row, 0, col, rowLine(row).length);
+}
+
+// The same stores whatever the span: sixteen cells at a time, nine times, each run starting
+// inside the span and none reaching past it (the last ones overlap). A span of fewer than sixteen
+// cells takes a mask per cell.
+void ScreenModel::eraseSpan(int row, int from, int to, int length) {
+    if (row < 0 || row >= rows_) return;
     const int slot = slotOfRow(row);
     ScreenLine& l = lines_[static_cast<size_t>(slot)];
-    // The cells become blanks in place: the text right of them keeps its columns, so the
-    // length stays as it is.
-    std::fill(l.text.begin(), l.text.begin() + col, ' ');
-    std::memset(attrs(slot), 0, static_cast<size_t>(col));
+    uint8_t* text = l.text.data();
+    uint8_t* cellAttrs = attrs(slot);
+    from = std::clamp(from, 0, kLineCells);
+    to = std::clamp(to, from, kLineCells);
+    constexpr int kRun = 16;
+    static_assert(9 * kRun >= kLineCells);
+    if (to - from >= kRun) {
+        static constexpr uint8_t kBlanks[kRun] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        static constexpr uint8_t kZeros[kRun] = {};
+        const int lastRun = to - kRun;
+        for (int k = 0; k < 9; ++k) {
+            const int at = std::min(from + k * kRun, lastRun);
+            std::memcpy(text + at, kBlanks, kRun);
+            std::memcpy(cellAttrs + at, kZeros, kRun);
+        }
+    } else {
+        for (int c = from; c < to; ++c) {
+            text[c] = ' ';
+            cellAttrs[c] = 0;
+        }
+    }
+    l.length = static_cast<int16_t>(std::clamp(length, 0, kLineCells));
     markRow(row);
 }
 

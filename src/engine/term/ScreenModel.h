@@ -3,6 +3,7 @@
 // attribute store and selection-mark store, the cursor (in cells), the scroll region and a record
 // of what changed for the renderer. It knows nothing of bytes or escape sequences.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,10 +106,18 @@ public:
 
     bool fullRegion() const { return marginTop == 1 && marginBottom == rows_; }
     void setCursor(int row, int col);  // clamps row to the screen and col to 0..columns−1
-    void cursorUp(int n);              // never above row 0
-    void cursorDown(int n, int lastRow);  // never below lastRow
-    void cursorLeft(int n);            // never left of column 0
-    void setAttrUnderCursor(uint8_t attr);
+    void cursorUp(int n) { cursorRow = std::max(0, cursorRow - std::max(0, n)); }  // never above row 0
+    void cursorDown(int n, int lastRow) {  // never below lastRow
+        lastRow = std::clamp(lastRow, 0, rows_ - 1);
+        const long target = static_cast<long>(cursorRow) + std::max(0, n);
+        cursorRow = static_cast<int>(std::min<long>(target, std::max(cursorRow, lastRow)));
+    }
+    void cursorLeft(int n) { cursorCol = std::max(0, cursorCol - std::max(0, n)); }  // never left of column 0
+    void setAttrUnderCursor(uint8_t attr) {
+        if (cursorCol >= kLineCells) return;
+        rowAttrs(cursorRow)[cursorCol] = attr;
+        markRow(cursorRow);
+    }
 
     // --- editing primitives ---------------------------------------------------------------------
     void newBottomLine();     // advances the ring; the caller blanks the new bottom slot
@@ -117,7 +126,10 @@ public:
     void insertLines(int row, int n);
     void deleteLines(int row, int n);
     void eraseToEndOfLine(int row, int col);    // cells col..131 blank, length = col
-    void eraseFromStartOfLine(int row, int col);  // cells 0..col−1 blank, length −= col
+    void eraseFromStartOfLine(int row, int col);  // cells 0..col−1 blank, length unchanged
+    // Cells from..to−1 blank, and the length set. The same work whatever the span: hosts erase
+    // in no order a branch predictor could learn.
+    void eraseSpan(int row, int from, int to, int length);
     void eraseCells(int row, int col, int n);   // n cells from col: space, attribute 0
     void pushScreenToHistory(int count);        // count × (new bottom line + blank)
     void lineFeed();

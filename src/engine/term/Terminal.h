@@ -119,6 +119,8 @@ private:
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
     bool streamQuiet() const;  // no hook and no Telnet command wants to see single bytes
+    bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
+    void copyText(const uint8_t* p, std::size_t len);
     void controlByte(uint8_t b);
     void collectByte(uint8_t b);
     void printableByte(uint8_t b);

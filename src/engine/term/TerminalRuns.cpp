@@ -61,8 +61,9 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
     return e->collectRun(seq_, p, std::min(n, room));
 }
 
-// Printable ASCII outside a sequence. While a wait hook watches the lines, byte by byte. With autowrap, no insert mode and no line drawing, each
-// stretch up to the right edge is copied into the line at once; otherwise byte by byte.
+// Printable ASCII outside a sequence. While a wait hook watches the lines, byte by byte. With
+// autowrap, no insert mode and no line drawing, each stretch up to the right edge is copied into
+// the line at once; otherwise byte by byte.
 std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
     while (len < n && isAsciiPrintable(p[len])) ++len;
@@ -76,14 +77,23 @@ std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
         } while (i < len && !seq_.collecting && streamQuiet());
         return i;
     }
-    const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
-    if (!modes_.autowrap || modes_.insertMode || lineDrawing) {
+    if (!copiesText()) {
         for (std::size_t i = 0; i < len; ++i) {
             clearPendingReturn();
             printable(p[i]);
         }
         return len;
     }
+    copyText(p, len);
+    return len;
+}
+
+bool Terminal::copiesText() const {
+    const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
+    return modes_.autowrap && !modes_.insertMode && !lineDrawing;
+}
+
+void Terminal::copyText(const uint8_t* p, std::size_t len) {
     ScreenModel& s = screen_;
     for (std::size_t i = 0; i < len;) {
         clearPendingReturn();
@@ -96,15 +106,21 @@ std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
         // A return still pending after the wrap (scroll lock) is taken by the next byte: one byte.
         const std::size_t take =
             s.crPending ? 1 : std::min(len - i, static_cast<std::size_t>(std::max(1, s.columns() - col)));
-        ScreenLine& l = s.rowLine(s.cursorRow);
-        std::memcpy(l.text.data() + col, p + i, take);
-        std::memset(s.rowAttrs(s.cursorRow) + col, s.currentAttr, take);
+        const int slot = s.slotOfRow(s.cursorRow);
+        ScreenLine& l = s.line(slot);
+        uint8_t* attrs = s.attrs(slot);
+        if (take == 1) {  // a character between control sequences: no library call for one byte
+            l.text[static_cast<std::size_t>(col)] = p[i];
+            attrs[col] = s.currentAttr;
+        } else {
+            std::memcpy(l.text.data() + col, p + i, take);
+            std::memset(attrs + col, s.currentAttr, take);
+        }
         s.cursorCol = col + static_cast<int>(take);
         l.length = static_cast<int16_t>(std::max<int>(l.length, s.cursorCol));
         s.markRow(s.cursorRow);
         i += take;
     }
-    return len;
 }
 
 }  // namespace orv::term

@@ -4,13 +4,55 @@
 // else (a private marker, an intermediate, many numbers, a sequence not complete in the bytes at
 // hand, another final) is left to the collector, which gives the same result byte by byte.
 #include <algorithm>
+#include <cstring>
 
+#include "term/Branchless.h"
 #include "term/SequenceText.h"
 #include "term/Sgr.h"
 #include "term/Terminal.h"
 #include "term/Vt100FamilyEmulation.h"
 
 namespace orv::term {
+
+namespace {
+
+constexpr int kMaxNumbers = 16;
+
+// The parameters at p, byte by byte. False when the final byte is not among the n bytes or there
+// are too many numbers.
+bool readNumbers(const uint8_t* p, std::size_t n, int* numbers, int& count, std::size_t& i) {
+    count = 0;
+    int value = 0;
+    for (i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        const unsigned digit = static_cast<unsigned>(b) - '0';
+        if (digit <= 9u) {
+            value = value * 10 + static_cast<int>(digit);
+            if (value > kMaxParameter) [[unlikely]]
+                value = kMaxParameter;
+            continue;
+        }
+        if (b != ';') break;
+        if (count == kMaxNumbers - 1) return false;
+        numbers[count++] = value;
+        value = 0;
+    }
+    if (i >= n) return false;  // the final byte is still to come
+    numbers[count++] = value;
+    return true;
+}
+
+// ESC [ at p (two bytes there), in one comparison.
+bool startsControlSequence(const uint8_t* p) {
+    uint16_t pair;
+    std::memcpy(&pair, p, 2);
+    constexpr uint8_t kIntro[2] = {27, '['};
+    uint16_t intro;
+    std::memcpy(&intro, kIntro, 2);
+    return pair == intro;
+}
+
+}  // namespace
 
 // ESC [ m keeps reverse.
 void Vt100FamilyEmulation::plainGraphicRendition() {
@@ -41,25 +83,10 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here.
 [[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
-    constexpr int kMaxNumbers = 16;
     int numbers[kMaxNumbers];
     int count = 0;  // numbers completed; an empty one is 0
-    int value = 0;
     std::size_t i = 0;
-    for (; i < n; ++i) {
-        const uint8_t b = p[i];
-        const unsigned digit = static_cast<unsigned>(b) - '0';
-        if (digit <= 9u) {
-            value = std::min(value * 10 + static_cast<int>(digit), kMaxParameter);
-            continue;
-        }
-        if (b != ';') break;
-        if (count == kMaxNumbers - 1) return 0;
-        numbers[count++] = value;
-        value = 0;
-    }
-    if (i >= n) return 0;  // the final byte is still to come
-    numbers[count++] = value;
+    if (!readNumbers(p, n, numbers, count, i)) return 0;
     const bool hasParameters = i > 0;
     // The number rules of the buffered parser: a missing count is 1, the first number is read
     // from the start of the parameters, ED and EL look at the first parameter byte only.
@@ -86,21 +113,21 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
         break;
     default: return 0;
     }
-    t_.seq().end();
     return i + 1;
 }
 
 // The sequence at p and those that follow at once. The sequences taken directly change neither
 // the hooks nor a pending return, so the next one needs no fresh check by the dispatcher: its
-// ESC starts it anew.
+// ESC starts it anew. The sequence buffer is left empty once, at the end.
 std::size_t Vt100FamilyEmulation::directCsiRun(const uint8_t* p, std::size_t n) {
     std::size_t taken = directCsi(p, n);
     if (taken == 0) return 0;
-    while (n - taken > 2 && p[taken] == 27 && p[taken + 1] == '[') {
+    while (n - taken > 2 && startsControlSequence(p + taken)) {
         const std::size_t next = directCsi(p + taken + 2, n - taken - 2);
         if (next == 0) break;
         taken += next + 2;
     }
+    t_.seq().end();
     return taken;
 }
 
