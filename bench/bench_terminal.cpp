@@ -1,11 +1,13 @@
 // Throughput of the terminal on three generated 50 MB inputs (plain text, coloured text with cursor
 // addressing, a dense stream of CSI sequences), fed in 4 KiB chunks through the VT100 and the
 // VT100(Ansi Color) emulations; the same inputs go through libvterm as a yardstick when it is
-// available. Prints MB/s per run, the ratio ours/libvterm per input, and the memory of a
-// 3000-line screen model. Rates are per CPU second, so that other load on the machine does not
-// skew the ratios.
+// available. Google Benchmark prints its usual table; the summary after it gives MB/s and the
+// ratio ours/libvterm per input from interleaved passes (each of the three in turn, several
+// rounds, the fastest pass of each kept), so that other load on a shared machine favours neither
+// side. Rates are per CPU second. Also prints the memory of a 3000-line screen model.
 //
-// Options besides Google Benchmark's: --input_mb=N sets the size of each input (default 50).
+// Options besides Google Benchmark's: --input_mb=N sets the size of each input (default 50),
+// --rounds=N the interleaved rounds of the summary (default 5; 0 leaves it out).
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,6 +36,7 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;
 std::size_t gInputBytes = 50u << 20;
+int gRounds = 5;
 
 // xorshift64*: the same sequence on every platform and library (std distributions are not).
 class Rng {
@@ -232,26 +236,67 @@ BENCHMARK(BM_Orvanta)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, t
 BENCHMARK(BM_Libvterm)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, false); });
 #endif
 
-// Keeps the rate of every run to print the ratios after the usual table.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.cpu_accumulated_time <= 0)
-                continue;
-            const double mb = static_cast<double>(gInputBytes) * static_cast<double>(run.iterations) / 1e6;
-            std::string name = run.benchmark_name();  // "BM_Orvanta/2/4/min_time:2.000"
-            if (const auto at = name.find("/min_time"); at != std::string::npos) name.resize(at);
-            rates[name] = mb / run.cpu_accumulated_time;
-        }
-    }
-    std::map<std::string, double> rates;
-};
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
-double rateOf(const RateReporter& r, const std::string& name) {
-    auto it = r.rates.find(name);
-    return it == r.rates.end() ? 0.0 : it->second;
+// One side of the comparison: feeds a whole input in chunks, keeping its state between passes.
+using Feed = std::function<void(const std::string&)>;
+
+Feed orvantaFeed(int type) {
+    auto entry = std::make_shared<orv::book::SessionEntry>();
+    entry->terminal_type = static_cast<int16_t>(type);
+    auto out = std::make_shared<orv::net::NullHostOutput>();
+    auto terminal = std::make_shared<orv::term::Terminal>(*entry, *out, 3000);
+    return [entry, out, terminal](const std::string& data) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+        for (std::size_t at = 0; at < data.size(); at += kChunk)
+            terminal->receive(std::span(bytes + at, std::min(kChunk, data.size() - at)));
+        benchmark::DoNotOptimize(terminal->screen().cursorCol);
+        terminal->screen().damage().clear();
+    };
+}
+
+#ifdef ORVANTA_HAVE_VTERM
+Feed libvtermFeed() {
+    std::shared_ptr<VTerm> vt(vterm_new(24, 80), vterm_free);
+    vterm_set_utf8(vt.get(), 0);
+    vterm_screen_reset(vterm_obtain_screen(vt.get()), 1);
+    return [vt](const std::string& data) {
+        for (std::size_t at = 0; at < data.size(); at += kChunk)
+            vterm_input_write(vt.get(), data.data() + at, std::min(kChunk, data.size() - at));
+        benchmark::ClobberMemory();
+    };
+}
+#endif
+
+// The summary table: per input, each side in turn for gRounds rounds; the fastest pass counts.
+void printSummary() {
+    std::printf("\nInput size: %zu MB each, fed in %zu-byte chunks; best of %d interleaved passes, per CPU second\n",
+                gInputBytes >> 20, kChunk, gRounds);
+    std::printf("%-10s %14s %14s %14s %10s %10s\n", "input", "vt100 MB/s", "ansi MB/s", "libvterm MB/s",
+                "vt100/lv", "ansi/lv");
+    for (Input which : {kPlain, kColoured, kDense}) {
+        const std::string& data = input(which);
+        std::vector<Feed> feeds = {orvantaFeed(4), orvantaFeed(2)};
+#ifdef ORVANTA_HAVE_VTERM
+        feeds.push_back(libvtermFeed());
+#endif
+        std::vector<double> best(feeds.size(), 0.0);
+        for (int round = 0; round < gRounds; ++round) {
+            for (std::size_t f = 0; f < feeds.size(); ++f) {
+                const double start = cpuSeconds();
+                feeds[f](data);
+                const double seconds = cpuSeconds() - start;
+                if (seconds > 0) best[f] = std::max(best[f], static_cast<double>(data.size()) / 1e6 / seconds);
+            }
+        }
+        const double lv = best.size() > 2 ? best[2] : 0.0;
+        std::printf("%-10s %14.1f %14.1f %14.1f %10.2f %10.2f\n", kInputNames[which], best[0], best[1], lv,
+                    lv > 0 ? best[0] / lv : 0.0, lv > 0 ? best[1] / lv : 0.0);
+    }
 }
 
 }  // namespace
@@ -261,6 +306,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--input_mb=", 11) == 0)
             gInputBytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[i] + 11))) << 20;
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            gRounds = std::max(0, std::atoi(argv[i] + 9));
         else
             args.push_back(argv[i]);
     }
@@ -268,22 +315,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    std::printf("\nInput size: %zu MB each, fed in %zu-byte chunks\n", gInputBytes >> 20, kChunk);
-    std::printf("%-10s %14s %14s %14s %10s %10s\n", "input", "vt100 MB/s", "ansi MB/s", "libvterm MB/s",
-                "vt100/lv", "ansi/lv");
-    for (int which : {kPlain, kColoured, kDense}) {
-        const std::string w = std::to_string(which);
-        const double vt100 = rateOf(reporter, "BM_Orvanta/" + w + "/4");
-        const double ansi = rateOf(reporter, "BM_Orvanta/" + w + "/2");
-        const double lv = rateOf(reporter, "BM_Libvterm/" + w);
-        if (vt100 == 0 && ansi == 0 && lv == 0)
-            continue;
-        std::printf("%-10s %14.1f %14.1f %14.1f %10.2f %10.2f\n", kInputNames[which], vt100, ansi, lv,
-                    lv > 0 ? vt100 / lv : 0.0, lv > 0 ? ansi / lv : 0.0);
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    if (gRounds > 0) printSummary();
     const orv::term::ScreenModel model(3000, 24, 80);
     std::printf("ScreenModel memory, 3000-line ring: %zu bytes (%.2f MB)\n", model.memoryBytes(),
                 static_cast<double>(model.memoryBytes()) / (1 << 20));

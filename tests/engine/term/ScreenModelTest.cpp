@@ -107,6 +107,34 @@ TEST(ScreenModel, EraseInLine) {
     EXPECT_EQ(s.rowLine(2).length, 132);
 }
 
+// Spans shorter and longer than the sixteen-cell stores, touching either end of the line or
+// neither, and out-of-range bounds: exactly the cells of the span change, whatever its size.
+TEST(ScreenModel, EraseSpanBlanksExactlyItsCells) {
+    const struct {
+        int from, to;
+    } spans[] = {{0, 0},   {0, 1},   {0, 15},  {0, 16},   {0, 17},    {3, 40},  {5, 132}, {116, 132},
+                 {117, 132}, {131, 132}, {0, 132}, {40, 39}, {-5, 500}, {60, 76}, {60, 77}};
+    for (const auto& span : spans) {
+        ScreenModel s(24, 24, 132);
+        auto& line = s.rowLine(3);
+        for (int c = 0; c < orv::term::kLineCells; ++c) {
+            line.text[static_cast<size_t>(c)] = static_cast<uint8_t>('A' + c % 26);
+            s.rowAttrs(3)[c] = 0x70;
+        }
+        line.length = 132;
+        s.eraseSpan(3, span.from, span.to, 7);
+        for (int c = 0; c < orv::term::kLineCells; ++c) {
+            const bool inside = c >= span.from && c < span.to;
+            EXPECT_EQ(line.text[static_cast<size_t>(c)], inside ? ' ' : 'A' + c % 26)
+                << "span " << span.from << ".." << span.to << " cell " << c;
+            EXPECT_EQ(s.rowAttrs(3)[c], inside ? 0 : 0x70) << "span " << span.from << ".." << span.to << " cell " << c;
+        }
+        EXPECT_EQ(line.length, 7);
+        EXPECT_EQ(s.rowLine(2).text[0], ' ');  // neighbouring rows untouched
+        EXPECT_EQ(s.rowLine(4).text[0], ' ');
+    }
+}
+
 TEST(ScreenModel, ScrollingTheViewStaysBetweenOldestAndLast) {
     ScreenModel s(30, 24, 80);
     for (int i = 0; i < 40; ++i) {
