@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "term/Branchless.h"
 #include "term/SequenceText.h"
 #include "term/Sgr.h"
 #include "term/Terminal.h"

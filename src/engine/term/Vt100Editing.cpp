@@ -1,8 +1,8 @@
 // The VT100-family erase and edit sequences: ED, EL, IL, DL, DCH, ICH, ECH.
 #include <algorithm>
 
-#include "term/SequenceText.h"
 #include "term/Branchless.h"
+#include "term/SequenceText.h"
 #include "term/Terminal.h"
 #include "term/Vt100FamilyEmulation.h"
 
