@@ -21,4 +21,12 @@ bool CursorAddress::take(Terminal& t, uint8_t b) {
     return true;
 }
 
+bool CursorAddress::collect(Terminal& t, uint8_t b) {
+    SequenceBuffer& seq = t.seq();
+    if (seq.count <= 2) reset();
+    if (!active_) return false;
+    if (take(t, b)) seq.end();
+    return true;
+}
+
 }  // namespace orv::term

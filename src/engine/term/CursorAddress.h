@@ -17,6 +17,10 @@ public:
     // Takes one address byte. Returns true when the column byte completed the address and the
     // cursor was moved; the sequence then ends.
     bool take(Terminal& t, uint8_t b);
+    // Each byte an emulation collects goes here first. A sequence abandoned by the dispatcher (CR,
+    // CAN) leaves no address state behind; while an address is open the byte is one of its two
+    // (the sequence ends with the second). Returns true when the byte was taken here.
+    bool collect(Terminal& t, uint8_t b);
 
 private:
     bool active_ = false;

@@ -17,12 +17,8 @@ public:
     using Emulation::Emulation;
 
     void collect(uint8_t b) override {
+        if (address_.collect(t_, b)) return;
         SequenceBuffer& seq = t_.seq();
-        if (seq.count <= 2) address_.reset();  // no address state survives an abandoned sequence
-        if (address_.active()) {
-            if (address_.take(t_, b)) seq.end();
-            return;
-        }
         switch (b) {
         case 27: case 'S':  // ESC or S: restart the sequence
             seq.start();

@@ -16,13 +16,8 @@ public:
     using Emulation::Emulation;
 
     void collect(uint8_t b) override {
+        if (address_.collect(t_, b)) return;
         SequenceBuffer& seq = t_.seq();
-        // A sequence abandoned by the dispatcher (CR, CAN) leaves no address state behind.
-        if (seq.count <= 2) address_.reset();
-        if (address_.active()) {
-            if (address_.take(t_, b)) seq.end();
-            return;
-        }
         switch (b) {
         case 27:  // ESC: restart the sequence
             address_.reset();
