@@ -29,9 +29,8 @@ QStringList screenRows(orv::session::Session& session) {
 TEST_F(GuiTest, TypedCommandIsAnsweredOnTheScreen) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
-    setSetting("Bookbox", "1");
-    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000)) << "connected at start";
+    MainWindow& w = startConnected(peer.port());
+    ASSERT_TRUE(w.session().online());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenRows(w.session()).join('\n').contains("$ "); }, 10000))
         << screenRows(w.session()).join('\n').toStdString();
 

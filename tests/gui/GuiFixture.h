@@ -17,6 +17,7 @@
 #include "gui/MessageBox.h"
 #include "gui/StartupOptions.h"
 #include "session/DataFolder.h"
+#include "session/Session.h"
 #include "session/Settings.h"
 
 namespace orv::gui::test {
@@ -54,6 +55,15 @@ protected:
         return *window_;
     }
     MainWindow& window() { return *window_; }
+
+    // A main window that connects at start (Bookbox 1) to the host on loopback at `port`; the
+    // test fails unless the session comes online.
+    MainWindow& startConnected(int port) {
+        setSetting("Bookbox", "1");
+        MainWindow& w = start({"127.0.0.1", QString::number(port)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000)) << "connected at start";
+        return w;
+    }
 
     bool sawMessage(const QString& text) const {
         for (const auto& m : messages)

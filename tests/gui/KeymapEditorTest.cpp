@@ -16,10 +16,12 @@
 #include "gui/KeycodeDialog.h"
 #include "gui/KeymapEditor.h"
 #include "gui/MessageBox.h"
+#include "NextDialog.h"
 
 namespace {
 
 using namespace orv::gui;
+using orv::gui::test::onNextDialog;
 using orv::keyboard::KeyMap;
 namespace kbdfile = orv::keyboard::kbdfile;
 
@@ -44,16 +46,6 @@ QByteArray fileBytes(const std::filesystem::path& p) {
 QByteArray shippedMap() {
     QFile f(kShippedKeyMapResource);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs action on the modal dialog of type D once the one about to open is shown.
-template <typename D>
-void onNextDialog(std::function<void(D&)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        action(*d);
-    });
 }
 
 TEST(InstallKeyMapFile, CopiesTheShippedMapOnlyWhenTheFolderHasNone) {

@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "GuiFixture.h"
+#include "NextDialog.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/SessionEntry.h"
@@ -39,6 +40,24 @@ const int kSessionItems[] = {cmd::ResetTerm, cmd::TelnetCommand, cmd::Disconnect
 const int kSessionButtons[] = {cmd::Receive, cmd::Transmit, cmd::Send, cmd::Disconnect};
 
 bool waitOnline(MainWindow& w) { return QTest::qWaitFor([&] { return w.session().online(); }, 10000); }
+
+// An entry "target" that logs in through the firewall at `firewall`, with `script` as the
+// firewall login script.
+class FirewallTest : public GuiTest {
+protected:
+    void prepareFirewall(const LoopbackHost& firewall, const char* script) {
+        setSetting("Bookbox", "0");
+        setSetting("FirewallAddressTelnet", "127.0.0.1");
+        setSetting("FirewallPortTelnet", QString::number(firewall.port()));
+        book::SessionEntry entry;
+        entry.use_firewall = 1;
+        book::setText(entry.entry_name, "target");
+        ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
+        QFile file(dir_.filePath("pxtel.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+    }
+};
 
 }  // namespace
 
@@ -72,12 +91,10 @@ TEST_F(GuiTest, ViewOptionsApplyAtOnceAndHiddenBarsStayHiddenAtStart) {
     EXPECT_TRUE(w.statusPanel()->isVisible());
 
     // Through the real dialog: uncheck "Show statusbar", check "Show toolbar", OK.
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<ViewOptionsDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        d->box(104)->setChecked(false);
-        d->box(102)->setChecked(true);
-        d->accept();
+    onNextDialog<ViewOptionsDialog>([](ViewOptionsDialog& d) {
+        d.box(104)->setChecked(false);
+        d.box(102)->setChecked(true);
+        d.accept();
     });
     w.command(cmd::ViewOptions);
     EXPECT_FALSE(w.statusPanel()->isVisible());
@@ -306,19 +323,9 @@ TEST_F(GuiTest, ResizeModesTermGrowsTheTerminalNoneKeepsTheHeight) {
     EXPECT_EQ(book::entryRows(none.workingEntry()), 24);
 }
 
-TEST_F(GuiTest, FirewallScriptAsksForThePasswordAndSendsIt) {
+TEST_F(FirewallTest, FirewallScriptAsksForThePasswordAndSendsIt) {
     LoopbackHost firewall;
-    setSetting("Bookbox", "0");
-    setSetting("FirewallAddressTelnet", "127.0.0.1");
-    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
-    book::SessionEntry entry;
-    entry.use_firewall = 1;
-    book::setText(entry.entry_name, "target");
-    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
-    QFile script(dir_.filePath("pxtel.txt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("SEND \"$PASS^M\"\nEXIT\n");
-    script.close();
+    ASSERT_NO_FATAL_FAILURE(prepareFirewall(firewall, "SEND \"$PASS^M\"\nEXIT\n"));
 
     MainWindow& w = start({"target"});
     w.command(cmd::Telnetbook);
@@ -339,20 +346,10 @@ TEST_F(GuiTest, FirewallScriptAsksForThePasswordAndSendsIt) {
     w.session().disconnect();
 }
 
-TEST_F(GuiTest, ScriptMessagesGoThroughTheMessageFunction) {
+TEST_F(FirewallTest, ScriptMessagesGoThroughTheMessageFunction) {
     LoopbackHost firewall;
-    setSetting("Bookbox", "0");
     setSetting("DiscBox", "0");
-    setSetting("FirewallAddressTelnet", "127.0.0.1");
-    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
-    book::SessionEntry entry;
-    entry.use_firewall = 1;
-    book::setText(entry.entry_name, "target");
-    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
-    QFile script(dir_.filePath("pxtel.txt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("BOGUS line\n");
-    script.close();
+    ASSERT_NO_FATAL_FAILURE(prepareFirewall(firewall, "BOGUS line\n"));
 
     MainWindow& w = start({"target"});
     w.command(cmd::Telnetbook);
@@ -380,20 +377,10 @@ TEST_F(GuiTest, FirstStartInstallsTheKeyMapsAndKeyboardOpensTheKeymapEditor) {
     EXPECT_TRUE(opened);
 }
 
-TEST_F(GuiTest, HostClosingDuringTheScriptClosesItsWindows) {
+TEST_F(FirewallTest, HostClosingDuringTheScriptClosesItsWindows) {
     LoopbackHost firewall;
-    setSetting("Bookbox", "0");
     setSetting("DiscBox", "0");
-    setSetting("FirewallAddressTelnet", "127.0.0.1");
-    setSetting("FirewallPortTelnet", QString::number(firewall.port()));
-    book::SessionEntry entry;
-    entry.use_firewall = 1;
-    book::setText(entry.entry_name, "target");
-    ASSERT_EQ(book::writeEntryFile(dir_.filePath("target.TEL").toStdString(), entry), 0);
-    QFile script(dir_.filePath("pxtel.txt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("SEND \"$PASS^M\"\nEXIT\n");
-    script.close();
+    ASSERT_NO_FATAL_FAILURE(prepareFirewall(firewall, "SEND \"$PASS^M\"\nEXIT\n"));
 
     MainWindow& w = start({"target"});
     w.command(cmd::Telnetbook);

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "GuiFixture.h"
+#include "NextDialog.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
@@ -54,16 +55,6 @@ void setField(QWidget* field, const QString& text) {
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, text);
-}
-
-// Runs action on the modal dialog of type D once it is shown.
-template <typename D>
-void onNextDialog(std::function<void(D&)> action) {
-    QTimer::singleShot(0, [action] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        action(*d);
-    });
 }
 
 void chooseSize(FontDialog& d, int points) {
@@ -161,10 +152,8 @@ TEST_F(GuiTest, CancelKeepsTheTypeAndTheKeyMapOfTheTypeAtOpening) {
 TEST_F(GuiTest, TypeChangeInALiveSessionResetsTheTerminalAndIsSavedAtDisconnect) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
-    setSetting("Bookbox", "1");
-    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
-        << "connected at start";
+    MainWindow& w = startConnected(peer.port());
+    ASSERT_TRUE(w.session().online());
     term::Terminal& t = w.session().terminal();
     t.modes().g0LineDrawing = true;  // cleared by Reset Term
     t.screen().marginTop = 5;
@@ -342,10 +331,8 @@ TEST_F(GuiTest, DefaultDirectoryCreatesTheFoldersAndKeepsTheCaptureSwitch) {
 TEST_F(GuiTest, CaptureSwitchedOnInDefaultDirectoryStartsInALiveSession) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
-    setSetting("Bookbox", "1");
-    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
-        << "connected at start";
+    MainWindow& w = startConnected(peer.port());
+    ASSERT_TRUE(w.session().online());
     ASSERT_FALSE(w.session().captureOn());
     const QString logs = dir_.filePath("logs");
     onNextDialog<DefaultDirectoryDialog>([logs](DefaultDirectoryDialog& d) {

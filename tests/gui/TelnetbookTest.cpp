@@ -39,18 +39,14 @@ void putInt32(QByteArray& image, int offset, int32_t v) {
     for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
 }
 
-InternetBookDialog* openBook(MainWindow& w) {
-    for (InternetBookDialog* d : w.findChildren<InternetBookDialog*>())
-        if (d->isVisible()) return d;
-    return nullptr;
-}
-
 template <class Dialog>
 Dialog* openChild(QWidget* parent) {
     for (Dialog* d : parent->findChildren<Dialog*>())
         if (d->isVisible()) return d;
     return nullptr;
 }
+
+InternetBookDialog* openBook(MainWindow& w) { return openChild<InternetBookDialog>(&w); }
 
 QStringList names(const QListWidget* list) {
     QStringList out;
