@@ -181,67 +181,6 @@ const std::string& input(Input which) {
     return *inputs[which];
 }
 
-void BM_Orvanta(benchmark::State& state) {
-    const auto which = static_cast<Input>(state.range(0));
-    const int type = static_cast<int>(state.range(1));
-    const std::string& data = input(which);
-    orv::book::SessionEntry entry;
-    entry.terminal_type = static_cast<int16_t>(type);
-    orv::net::NullHostOutput out;
-    orv::term::Terminal terminal(entry, out, 3000);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < data.size(); at += kChunk)
-            terminal.receive(std::span(bytes + at, std::min(kChunk, data.size() - at)));
-        benchmark::DoNotOptimize(terminal.screen().cursorCol);
-        terminal.screen().damage().clear();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-    state.SetLabel(std::string(kInputNames[which]) + (type == 2 ? " ansi-color" : " vt100"));
-}
-
-#ifdef ORVANTA_HAVE_VTERM
-void BM_Libvterm(benchmark::State& state) {
-    const auto which = static_cast<Input>(state.range(0));
-    const std::string& data = input(which);
-    VTerm* vt = vterm_new(24, 80);
-    vterm_set_utf8(vt, 0);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < data.size(); at += kChunk)
-            vterm_input_write(vt, data.data() + at, std::min(kChunk, data.size() - at));
-        benchmark::ClobberMemory();
-    }
-    vterm_free(vt);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-    state.SetLabel(kInputNames[which]);
-}
-#endif
-
-void inputs(benchmark::internal::Benchmark* b, bool withType) {
-    for (int which : {kPlain, kColoured, kDense}) {
-        if (withType) {
-            b->Args({which, 4});
-            b->Args({which, 2});
-        } else {
-            b->Args({which});
-        }
-    }
-    b->Unit(benchmark::kMillisecond)->MinTime(2.0);  // one pass is noisy on a shared machine
-}
-
-BENCHMARK(BM_Orvanta)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, true); });
-#ifdef ORVANTA_HAVE_VTERM
-BENCHMARK(BM_Libvterm)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, false); });
-#endif
-
-double cpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // One side of the comparison: feeds a whole input in chunks, keeping its state between passes.
 using Feed = std::function<void(const std::string&)>;
 
@@ -271,6 +210,50 @@ Feed libvtermFeed() {
     };
 }
 #endif
+
+void BM_Orvanta(benchmark::State& state) {
+    const auto which = static_cast<Input>(state.range(0));
+    const int type = static_cast<int>(state.range(1));
+    const std::string& data = input(which);
+    const Feed feed = orvantaFeed(type);
+    for (auto _ : state) feed(data);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.SetLabel(std::string(kInputNames[which]) + (type == 2 ? " ansi-color" : " vt100"));
+}
+
+#ifdef ORVANTA_HAVE_VTERM
+void BM_Libvterm(benchmark::State& state) {
+    const auto which = static_cast<Input>(state.range(0));
+    const std::string& data = input(which);
+    const Feed feed = libvtermFeed();
+    for (auto _ : state) feed(data);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    state.SetLabel(kInputNames[which]);
+}
+#endif
+
+void inputs(benchmark::internal::Benchmark* b, bool withType) {
+    for (int which : {kPlain, kColoured, kDense}) {
+        if (withType) {
+            b->Args({which, 4});
+            b->Args({which, 2});
+        } else {
+            b->Args({which});
+        }
+    }
+    b->Unit(benchmark::kMillisecond)->MinTime(2.0);  // one pass is noisy on a shared machine
+}
+
+BENCHMARK(BM_Orvanta)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, true); });
+#ifdef ORVANTA_HAVE_VTERM
+BENCHMARK(BM_Libvterm)->Apply([](benchmark::internal::Benchmark* b) { inputs(b, false); });
+#endif
+
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // The summary table: per input, each side in turn for gRounds rounds; the fastest pass counts.
 void printSummary() {

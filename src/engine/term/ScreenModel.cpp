@@ -227,9 +227,9 @@ void ScreenModel::eraseFromStartOfLine(int row, int col) {
     eraseSpan(row, 0, col, rowLine(row).length);
 }
 
-// The same stores whatever the span: sixteen cells at a time, nine times, each run starting
-// inside the span and none reaching past it (the last ones overlap). A span of fewer than sixteen
-// cells takes a mask per cell.
+// The same stores for any span of sixteen cells or more: sixteen cells at a time, nine times,
+// each run starting inside the span and none reaching past it (the last ones overlap). A shorter
+// span is blanked cell by cell.
 void ScreenModel::eraseSpan(int row, int from, int to, int length) {
     if (row < 0 || row >= rows_) return;
     const int slot = slotOfRow(row);

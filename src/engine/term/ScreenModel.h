@@ -127,8 +127,8 @@ public:
     void deleteLines(int row, int n);
     void eraseToEndOfLine(int row, int col);    // cells col..131 blank, length = col
     void eraseFromStartOfLine(int row, int col);  // cells 0..col−1 blank, length unchanged
-    // Cells from..to−1 blank, and the length set. The same work whatever the span: hosts erase
-    // in no order a branch predictor could learn.
+    // Cells from..to−1 blank, and the length set. Any span of sixteen cells or more takes the
+    // same stores: hosts erase in no order a branch predictor could learn.
     void eraseSpan(int row, int from, int to, int length);
     void eraseCells(int row, int col, int n);   // n cells from col: space, attribute 0
     void pushScreenToHistory(int count);        // count × (new bottom line + blank)

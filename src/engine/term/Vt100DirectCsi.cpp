@@ -4,7 +4,6 @@
 // else (a private marker, an intermediate, many numbers, a sequence not complete in the bytes at
 // hand, another final) is left to the collector, which gives the same result byte by byte.
 #include <algorithm>
-#include <cstring>
 
 #include "term/SequenceText.h"
 #include "term/Sgr.h"
@@ -39,16 +38,6 @@ bool readNumbers(const uint8_t* p, std::size_t n, int* numbers, int& count, std:
     if (i >= n) return false;  // the final byte is still to come
     numbers[count++] = value;
     return true;
-}
-
-// ESC [ at p (two bytes there), in one comparison.
-bool startsControlSequence(const uint8_t* p) {
-    uint16_t pair;
-    std::memcpy(&pair, p, 2);
-    constexpr uint8_t kIntro[2] = {27, '['};
-    uint16_t intro;
-    std::memcpy(&intro, kIntro, 2);
-    return pair == intro;
 }
 
 }  // namespace
@@ -121,7 +110,7 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
 std::size_t Vt100FamilyEmulation::directCsiRun(const uint8_t* p, std::size_t n) {
     std::size_t taken = directCsi(p, n);
     if (taken == 0) return 0;
-    while (n - taken > 2 && startsControlSequence(p + taken)) {
+    while (n - taken > 2 && p[taken] == 27 && p[taken + 1] == '[') {
         const std::size_t next = directCsi(p + taken + 2, n - taken - 2);
         if (next == 0) break;
         taken += next + 2;
