@@ -395,7 +395,7 @@ void Terminal::printable(uint8_t b) {
     }
     l.text[static_cast<size_t>(col)] = b;
     s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
-    if (wait_ != &defaultWait_ && wait_->watchingLines())
+    if (watchingLines())
         wait_->lineWritten(
             std::string_view(reinterpret_cast<const char*>(l.text.data()), static_cast<size_t>(col) + 1));
     s.cursorCol = col + 1;

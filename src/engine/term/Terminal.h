@@ -108,6 +108,10 @@ public:
     void clearPendingReturn();
     // Draw and store one printable byte (steps 3..11 of the printable path).
     void printable(uint8_t b);
+    // Printable bytes between two control sequences an emulation carries out at once: stored
+    // here, as printRun() would store them, when the next "ESC [" follows them. Returns the bytes
+    // taken, 0 when they are left to the dispatcher.
+    std::size_t textBeforeSequence(const uint8_t* p, std::size_t n);
     // Wyse50 clear screen; also SUB.
     void wyseClearScreen();
 
@@ -119,6 +123,7 @@ private:
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
     bool streamQuiet() const;  // no hook and no Telnet command wants to see single bytes
+    bool watchingLines() const;  // a wait hook sees the lines after every character
     bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
     void copyText(const uint8_t* p, std::size_t len);
     void controlByte(uint8_t b);

@@ -67,7 +67,7 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
 std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
     while (len < n && isAsciiPrintable(p[len])) ++len;
-    if (wait_ != &defaultWait_ && wait_->watchingLines()) {
+    if (watchingLines()) {
         // The watcher sees the line after every character and may act on the terminal: each
         // byte goes as on the per-byte path, and the run ends where that path would differ.
         std::size_t i = 0;
@@ -87,6 +87,18 @@ std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     copyText(p, len);
     return len;
 }
+
+// Only where printRun() copies: nothing watches the lines and copiesText() holds.
+std::size_t Terminal::textBeforeSequence(const uint8_t* p, std::size_t n) {
+    std::size_t len = 0;
+    while (len < n && isAsciiPrintable(p[len])) ++len;
+    if (len == 0 || n - len < 3 || p[len] != 27 || p[len + 1] != '[') return 0;
+    if (watchingLines() || !copiesText()) return 0;
+    copyText(p, len);
+    return len;
+}
+
+bool Terminal::watchingLines() const { return wait_ != &defaultWait_ && wait_->watchingLines(); }
 
 bool Terminal::copiesText() const {
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;

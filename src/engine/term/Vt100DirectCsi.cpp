@@ -104,16 +104,25 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
     return i + 1;
 }
 
-// The sequence at p and those that follow at once. The sequences taken directly change neither
-// the hooks nor a pending return, so the next one needs no fresh check by the dispatcher: its
-// ESC starts it anew. The sequence buffer is left empty once, at the end.
+// The sequence at p and those that follow at once, with the text between them (a colour change
+// every few words). The sequences taken directly change neither the hooks nor a pending return
+// nor how text is stored, so the next one needs no fresh check by the dispatcher: its ESC starts
+// it anew. The sequence buffer is left empty once, at the end.
 std::size_t Vt100FamilyEmulation::directCsiRun(const uint8_t* p, std::size_t n) {
     std::size_t taken = directCsi(p, n);
     if (taken == 0) return 0;
-    while (n - taken > 2 && p[taken] == 27 && p[taken + 1] == '[') {
-        const std::size_t next = directCsi(p + taken + 2, n - taken - 2);
-        if (next == 0) break;
-        taken += next + 2;
+    for (;;) {
+        while (n - taken > 2 && p[taken] == 27 && p[taken + 1] == '[') {
+            const std::size_t next = directCsi(p + taken + 2, n - taken - 2);
+            if (next == 0) {
+                t_.seq().end();
+                return taken;
+            }
+            taken += next + 2;
+        }
+        const std::size_t text = t_.textBeforeSequence(p + taken, n - taken);
+        if (text == 0) break;
+        taken += text;
     }
     t_.seq().end();
     return taken;
