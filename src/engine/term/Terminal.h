@@ -126,6 +126,7 @@ private:
     bool watchingLines() const;  // a wait hook sees the lines after every character
     bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
     void copyText(const uint8_t* p, std::size_t len);
+    void storeOnCursorRow(int col, const uint8_t* p, std::size_t len);
     void controlByte(uint8_t b);
     void collectByte(uint8_t b);
     void printableByte(uint8_t b);
