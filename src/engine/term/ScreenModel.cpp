@@ -227,39 +227,6 @@ void ScreenModel::eraseFromStartOfLine(int row, int col) {
     eraseSpan(row, 0, col, rowLine(row).length);
 }
 
-// The same stores for any span of sixteen cells or more: sixteen cells at a time, nine times,
-// each run starting inside the span and none reaching past it (the last ones overlap). A shorter
-// span is blanked cell by cell.
-void ScreenModel::eraseSpan(int row, int from, int to, int length) {
-    if (row < 0 || row >= rows_) return;
-    const int slot = slotOfRow(row);
-    ScreenLine& l = lines_[static_cast<size_t>(slot)];
-    uint8_t* text = l.text.data();
-    uint8_t* cellAttrs = attrs(slot);
-    from = std::clamp(from, 0, kLineCells);
-    to = std::clamp(to, from, kLineCells);
-    constexpr int kRun = 16;
-    static_assert(9 * kRun >= kLineCells);
-    if (to - from >= kRun) {
-        static constexpr uint8_t kBlanks[kRun] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        static constexpr uint8_t kZeros[kRun] = {};
-        const int lastRun = to - kRun;
-        for (int k = 0; k < 9; ++k) {
-            const int at = std::min(from + k * kRun, lastRun);
-            std::memcpy(text + at, kBlanks, kRun);
-            std::memcpy(cellAttrs + at, kZeros, kRun);
-        }
-    } else {
-        for (int c = from; c < to; ++c) {
-            text[c] = ' ';
-            cellAttrs[c] = 0;
-        }
-    }
-    l.length = static_cast<int16_t>(std::clamp(length, 0, kLineCells));
-    markRow(row);
-}
-
 void ScreenModel::eraseCells(int row, int col, int n) {
     if (row < 0 || row >= rows_) return;
     col = std::clamp(col, 0, kLineCells);
