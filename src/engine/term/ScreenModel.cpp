@@ -124,20 +124,23 @@ void ScreenModel::setCursor(int row, int col) {
 
 // The oldest line goes only when the new line takes its slot: the slots a lowered height left
 // between the last and the oldest line are used up first.
+// The slot after one in the ring; a compare instead of a division, as every new line takes three.
+int ScreenModel::nextSlot(int slot) const { return slot + 1 == ring_ ? 0 : slot + 1; }
+
 void ScreenModel::advanceLast() {
-    const bool overwritesOldest = (last_ + 1) % ring_ == oldest_;
+    const bool overwritesOldest = nextSlot(last_) == oldest_;
     ++last_;
     if (last_ >= ring_) {
         last_ = 0;
         wrapped_ = true;
     }
-    if (overwritesOldest) oldest_ = (oldest_ + 1) % ring_;
+    if (overwritesOldest) oldest_ = nextSlot(oldest_);
 }
 
 void ScreenModel::newBottomLine() {
     advanceLast();
-    viewTop_ = (viewTop_ + 1) % ring_;
-    viewBottom_ = (viewBottom_ + 1) % ring_;
+    viewTop_ = nextSlot(viewTop_);
+    viewBottom_ = nextSlot(viewBottom_);
     liveTop_ = viewTop_;
     liveBottom_ = viewBottom_;
     if (livePos_ < ring_ - rows_) ++livePos_;

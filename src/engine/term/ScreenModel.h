@@ -152,6 +152,7 @@ public:
 private:
     void copyRow(int toRow, int fromRow);  // the region copy rule
     void advanceLast();                    // last += 1 with the wrap and oldest rules
+    int nextSlot(int slot) const;          // slot + 1 around the ring
     int shiftLimit(int row) const;         // end (exclusive) of the rows insert/delete shift
     int moveView(int steps);               // view moves within oldest..last; returns the move
     int rows_;

@@ -14,7 +14,8 @@ char Vt100FamilyEmulation::eraseParameter(const SequenceText& s) const {
     return s.at(1);
 }
 
-// "0" at home first pushes the whole screen into the history, as "2" does.
+// "0" at home first pushes the whole screen into the history, as "2" does. The screen then
+// consists of new blank lines: erasing them again would change nothing.
 void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
     ScreenModel& scr = t_.screen();
     switch (parameter) {
@@ -22,11 +23,13 @@ void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
         scr.cursorRow = 0;
         scr.cursorCol = 0;
         scr.pushScreenToHistory(scr.rows());
-        for (int r = 0; r < scr.rows(); ++r) scr.eraseToEndOfLine(r, 0);
         break;
     case '0':
     case '\0':
-        if (scr.cursorRow == 0 && scr.cursorCol == 0) scr.pushScreenToHistory(scr.rows());
+        if (scr.cursorRow == 0 && scr.cursorCol == 0) {
+            scr.pushScreenToHistory(scr.rows());
+            break;
+        }
         scr.eraseToEndOfLine(scr.cursorRow, scr.cursorCol);
         for (int r = scr.cursorRow + 1; r < scr.rows(); ++r) scr.eraseToEndOfLine(r, 0);
         break;
