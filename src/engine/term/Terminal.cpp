@@ -5,6 +5,7 @@
 
 #include "net/TelnetHandler.h"
 #include "term/Emulations.h"
+#include "term/TerminalText.h"
 
 namespace orv::term {
 

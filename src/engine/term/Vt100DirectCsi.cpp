@@ -8,6 +8,7 @@
 #include "term/SequenceText.h"
 #include "term/Sgr.h"
 #include "term/Terminal.h"
+#include "term/TerminalText.h"
 #include "term/Vt100FamilyEmulation.h"
 
 namespace orv::term {
