@@ -5,6 +5,7 @@
 // hand, another final) is left to the collector, which gives the same result byte by byte.
 #include <algorithm>
 
+#include "term/Branchless.h"
 #include "term/SequenceText.h"
 #include "term/Sgr.h"
 #include "term/Terminal.h"
@@ -69,6 +70,38 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
     m.reverse = st.reverse;
 }
 
+// Cursor forward and erase in line live here, next to the direct reading that carries out most
+// of them, so that it can take them inline; the buffered parser calls them too.
+
+// With autowrap a move past the last column carries over into the following rows.
+void Vt100FamilyEmulation::cursorForward(int n) {
+    ScreenModel& scr = t_.screen();
+    const int columns = scr.columns();
+    int col = scr.cursorCol + n;
+    if (t_.modes().autowrap && col >= columns) {
+        scr.cursorRow = std::min(scr.cursorRow + col / columns, scr.rows() - 1);
+        col %= columns;
+    }
+    scr.cursorCol = std::min(col, columns - 1);
+}
+
+namespace {
+// EL 0 (or none) erases to the end of the line, EL 1 from its start through the cell before the
+// cursor, EL 2 all of it; worked out without a branch on which.
+[[gnu::always_inline]] inline void eraseLine(ScreenModel& scr, char parameter) {
+    if (parameter != '\0' && (parameter < '0' || parameter > '2')) return;
+    const int col = std::clamp(scr.cursorCol, 0, kLineCells);
+    const bool fromStart = parameter == '1';
+    const bool whole = parameter == '2';
+    const int from = pick(fromStart | whole, 0, col);
+    const int to = pick(fromStart, col, kLineCells);
+    const int length = pick(fromStart, scr.rowLine(scr.cursorRow).length, pick(whole, 0, col));
+    scr.eraseSpan(scr.cursorRow, from, to, length);
+}
+}  // namespace
+
+void Vt100FamilyEmulation::eraseInLine(char parameter) { eraseLine(t_.screen(), parameter); }
+
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here.
 [[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
@@ -93,7 +126,7 @@ void Vt100FamilyEmulation::finishGraphicRendition(const SgrState& st) {
         scr.cursorCol = std::clamp(count > 1 ? numbers[1] : 0, 1, scr.columns()) - 1;
         break;
     case 'J': eraseInDisplay(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
-    case 'K': eraseInLine(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+    case 'K': eraseLine(scr, hasParameters ? static_cast<char>(p[0]) : '\0'); break;
     case 'm':
         if (hasParameters)
             applyGraphicRendition(numbers, count);

@@ -1,7 +1,6 @@
-// The VT100-family erase and edit sequences: ED, EL, IL, DL, DCH, ICH, ECH.
+// The VT100-family erase and edit sequences: ED, IL, DL, DCH, ICH, ECH (EL: Vt100DirectCsi.cpp).
 #include <algorithm>
 
-#include "term/Branchless.h"
 #include "term/SequenceText.h"
 #include "term/Terminal.h"
 #include "term/Vt100FamilyEmulation.h"
@@ -41,20 +40,6 @@ void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
         return;
     }
     scr.damage().markAll();
-}
-
-// EL 0 (or none) erases to the end of the line, EL 1 from its start through the cell before the
-// cursor, EL 2 all of it; worked out without a branch on which.
-void Vt100FamilyEmulation::eraseInLine(char parameter) {
-    if (parameter != '\0' && (parameter < '0' || parameter > '2')) return;
-    ScreenModel& scr = t_.screen();
-    const int col = std::clamp(scr.cursorCol, 0, kLineCells);
-    const bool fromStart = parameter == '1';
-    const bool whole = parameter == '2';
-    const int from = pick(fromStart | whole, 0, col);
-    const int to = pick(fromStart, col, kLineCells);
-    const int length = pick(fromStart, scr.rowLine(scr.cursorRow).length, pick(whole, 0, col));
-    scr.eraseSpan(scr.cursorRow, from, to, length);
 }
 
 // Lines are inserted and deleted inside the scroll region: the count never reaches past the

@@ -57,7 +57,7 @@ private:
     // Parser (Vt100Parser.cpp).
     void parse();
     void cursorDownOrScs(const SequenceText& s);
-    void cursorForward(int n);
+    void cursorForward(int n);  // in Vt100DirectCsi.cpp, with the direct reading
     void indexOrCursorBack(const SequenceText& s);
     void cursorPosition(const SequenceText& s);
     void deviceStatus(const SequenceText& s);
@@ -74,7 +74,7 @@ private:
     // Erasing and editing (Vt100Editing.cpp).
     char eraseParameter(const SequenceText& s) const;
     void eraseInDisplay(char parameter);
-    void eraseInLine(char parameter);
+    void eraseInLine(char parameter);  // in Vt100DirectCsi.cpp, with the direct reading
     void insertLines(int n);
     void deleteLines(int n);
     void deleteCharacters(int n);

@@ -115,18 +115,6 @@ void Vt100FamilyEmulation::cursorDownOrScs(const SequenceText& s) {
     }
 }
 
-// With autowrap a move past the last column carries over into the following rows.
-void Vt100FamilyEmulation::cursorForward(int n) {
-    ScreenModel& scr = t_.screen();
-    const int columns = scr.columns();
-    int col = scr.cursorCol + n;
-    if (t_.modes().autowrap && col >= columns) {
-        scr.cursorRow = std::min(scr.cursorRow + col / columns, scr.rows() - 1);
-        col %= columns;
-    }
-    scr.cursorCol = std::min(col, columns - 1);
-}
-
 void Vt100FamilyEmulation::indexOrCursorBack(const SequenceText& s) {
     if (s.length() == 1)
         index();
