@@ -122,11 +122,11 @@ void ScreenModel::setCursor(int row, int col) {
 
 // --- editing primitives --------------------------------------------------------------------------
 
-// The oldest line goes only when the new line takes its slot: the slots a lowered height left
-// between the last and the oldest line are used up first.
 // The slot after one in the ring; a compare instead of a division, as every new line takes three.
 int ScreenModel::nextSlot(int slot) const { return slot + 1 == ring_ ? 0 : slot + 1; }
 
+// The oldest line goes only when the new line takes its slot: the slots a lowered height left
+// between the last and the oldest line are used up first.
 void ScreenModel::advanceLast() {
     const bool overwritesOldest = nextSlot(last_) == oldest_;
     ++last_;

@@ -10,10 +10,6 @@
 
 namespace orv::term {
 
-namespace {
-bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
-}  // namespace
-
 // The printer, capture and ZMODEM hooks are the no-op defaults and no Telnet command is being
 // read. The bytes the fast paths take are seven-bit, which a running script leaves as they are;
 // a wait hook that watches the lines is served by printRun().

@@ -10,6 +10,8 @@
 
 namespace orv::term {
 
+inline bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
+
 inline bool Terminal::watchingLines() const { return wait_ != &defaultWait_ && wait_->watchingLines(); }
 
 inline bool Terminal::copiesText() const {
@@ -39,7 +41,7 @@ inline void Terminal::storeOnCursorRow(int col, const uint8_t* p, std::size_t le
 // fits on the line at the cursor without a return pending is stored at once.
 inline std::size_t Terminal::textBeforeSequence(const uint8_t* p, std::size_t n) {
     std::size_t len = 0;
-    while (len < n && p[len] >= 32 && p[len] < 127) ++len;
+    while (len < n && isAsciiPrintable(p[len])) ++len;
     if (len == 0 || n - len < 3 || p[len] != 27 || p[len + 1] != '[') return 0;
     if (watchingLines() || !copiesText()) return 0;
     const ScreenModel& s = screen_;
