@@ -2,7 +2,8 @@
 # Installs every Debian package Orvanta needs to build, test and benchmark. Safe to run again.
 set -euo pipefail
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+SUDO_ENV=""  # sudo -E keeps DEBIAN_FRONTEND; as root there is no sudo at all
+[ "$(id -u)" -eq 0 ] || { SUDO="sudo"; SUDO_ENV="sudo -E"; }
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
@@ -37,7 +38,7 @@ if [ ! -e /usr/sbin/policy-rc.d ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 for i in 1 2 3 4 5 6; do
-  if $SUDO apt-get update -q && $SUDO -E apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+  if $SUDO apt-get update -q && $SUDO_ENV apt-get install -y -q --no-install-recommends "${missing[@]}"; then
     ok=1; break
   fi
   ok=0; echo "install-deps: apt busy or failed, retrying in 10 s"; sleep 10
