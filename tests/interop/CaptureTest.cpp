@@ -109,12 +109,15 @@ TEST(Capture, HostClosingWritesWhatIsHeld) {
     QTemporaryDir home;
     QProcess p;
     orv::test::prepareCliProcess(p);
+    // telnetd may drop what the shell wrote just before it exited, so the shell waits a little.
     p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port()),
-                               "--expect", "$ ", "--type", "printf 'last%s\\n' word; exit^M", "--sleep", "10000"});
+                               "--expect", "$ ", "--type", "printf 'last%s\\n' word; sleep 0.3; exit^M", "--sleep",
+                               "10000"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 3);  // the host closed before the steps were done
     // Far below one block: only the end of the session wrote it.
-    EXPECT_NE(readFile(home.filePath("127_0_0_.log")).find("lastword\r\n"), std::string::npos);
+    const std::string log = readFile(home.filePath("127_0_0_.log"));
+    EXPECT_NE(log.find("lastword\r\n"), std::string::npos) << log << "\n" << p.readAllStandardError().toStdString();
 }
 
 TEST(Capture, LogThatCannotBeCreatedIsReported) {

@@ -90,8 +90,9 @@ TEST(CliOnline, InteractiveModePassesDataThrough) {
     Peer peer(Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
     QTemporaryDir home;
+    // telnetd may drop what the shell wrote just before it exited, so the shell waits a little.
     auto r = runCli({"--home", home.path(), "127.0.0.1", QString::number(peer.port())},
-                    "echo pass-$((2+3))\rexit\r");
+                    "echo pass-$((2+3)); sleep 0.3\rexit\r");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("pass-5"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\xff'), std::string::npos);  // Telnet commands never reach the output
