@@ -16,31 +16,8 @@ namespace orv::term {
 
 namespace {
 
+// More numbers than this leave the sequence to the collector.
 constexpr int kMaxNumbers = 16;
-
-// The parameters at p, byte by byte. False when the final byte is not among the n bytes or there
-// are too many numbers.
-bool readNumbers(const uint8_t* p, std::size_t n, int* numbers, int& count, std::size_t& i) {
-    count = 0;
-    int value = 0;
-    for (i = 0; i < n; ++i) {
-        const uint8_t b = p[i];
-        const unsigned digit = static_cast<unsigned>(b) - '0';
-        if (digit <= 9u) {
-            value = value * 10 + static_cast<int>(digit);
-            if (value > kMaxParameter) [[unlikely]]
-                value = kMaxParameter;
-            continue;
-        }
-        if (b != ';') break;
-        if (count == kMaxNumbers - 1) return false;
-        numbers[count++] = value;
-        value = 0;
-    }
-    if (i >= n) return false;  // the final byte is still to come
-    numbers[count++] = value;
-    return true;
-}
 
 }  // namespace
 
@@ -103,39 +80,56 @@ namespace {
 void Vt100FamilyEmulation::eraseInLine(char parameter) { eraseLine(t_.screen(), parameter); }
 
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
-// sequence is not one taken here.
+// sequence is not one taken here. The numbers are read in the same loop that meets the final byte,
+// which is carried out at once, so a byte is looked at only once.
 [[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
     int numbers[kMaxNumbers];
+    numbers[1] = 0;  // CUP without a column
     int count = 0;  // numbers completed; an empty one is 0
-    std::size_t i = 0;
-    if (!readNumbers(p, n, numbers, count, i)) return 0;
-    const bool hasParameters = i > 0;
-    // The number rules of the buffered parser: a missing count is 1, the first number is read
-    // from the start of the parameters, ED and EL look at the first parameter byte only.
-    const int first = numbers[0];
-    const int countOrOne = hasParameters ? first : 1;
+    int value = 0;
     ScreenModel& scr = t_.screen();
-    switch (p[i]) {
-    case 'A': scr.cursorUp(countOrOne); break;
-    case 'B': scr.cursorDown(countOrOne, scr.rows() - 1); break;
-    case 'C': cursorForward(countOrOne); break;
-    case 'D': scr.cursorLeft(countOrOne); break;
-    case 'H':
-    case 'f':
-        scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
-        scr.cursorCol = std::clamp(count > 1 ? numbers[1] : 0, 1, scr.columns()) - 1;
-        break;
-    case 'J': eraseInDisplay(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
-    case 'K': eraseLine(scr, hasParameters ? static_cast<char>(p[0]) : '\0'); break;
-    case 'm':
-        if (hasParameters)
-            applyGraphicRendition(numbers, count);
-        else
-            plainGraphicRendition();
-        break;
-    default: return 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        switch (b) {
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+            value = std::min(value * 10 + (b - '0'), kMaxParameter);
+            continue;
+        case ';':
+            if (count == kMaxNumbers - 1) return 0;
+            numbers[count++] = value;
+            value = 0;
+            continue;
+        default: break;
+        }
+        numbers[count++] = value;
+        // The number rules of the buffered parser: a missing count is 1, the first number is read
+        // from the start of the parameters, ED and EL look at the first parameter byte only.
+        const bool hasParameters = i > 0;
+        const int first = numbers[0];
+        const int countOrOne = hasParameters ? first : 1;
+        switch (b) {
+        case 'A': scr.cursorUp(countOrOne); break;
+        case 'B': scr.cursorDown(countOrOne, scr.rows() - 1); break;
+        case 'C': cursorForward(countOrOne); break;
+        case 'D': scr.cursorLeft(countOrOne); break;
+        case 'H':
+        case 'f':
+            scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
+            scr.cursorCol = std::clamp(numbers[1], 1, scr.columns()) - 1;
+            break;
+        case 'J': eraseInDisplay(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+        case 'K': eraseLine(scr, hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+        case 'm':
+            if (hasParameters)
+                applyGraphicRendition(numbers, count);
+            else
+                plainGraphicRendition();
+            break;
+        default: return 0;
+        }
+        return i + 1;
     }
-    return i + 1;
+    return 0;  // the final byte is still to come
 }
 
 // The sequence at p and those that follow at once, with the text between them (a colour change
