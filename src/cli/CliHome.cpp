@@ -1,3 +1,4 @@
+#include "cli/CliMessage.h"
 #include "cli/CliHome.h"
 
 #include <ostream>
@@ -13,41 +14,43 @@ std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& option
     QString home;
     if (const std::string* dir = options.value("--home")) {
         if (dir->empty()) {
-            err << "orvanta-cli: option --home needs a folder\n";
+            printError(err, "option --home needs a folder");
             return std::nullopt;
         }
         home = QString::fromStdString(*dir);
     }
     QString error;
     auto location = session::openDataLocation(home, &error);
-    if (!location) err << "orvanta-cli: " << error.toStdString() << "\n";
+    if (!location) printError(err, error.toStdString());
     return location;
 }
 
 std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location, const std::string* entryName,
-                                               const std::string& option, std::ostream& err) {
+                                               const std::string& option, std::ostream& err,
+                                               std::filesystem::path* file) {
     if (entryName && !book::isValidEntryName(*entryName)) {
-        err << "orvanta-cli: " << option << ": \"" << *entryName << "\" is not an entry name\n";
+        printError(err, option + ": \"" + *entryName + "\" is not an entry name");
         return std::nullopt;
     }
     session::Settings settings(location);
     QString problem;
     book::SessionEntry entry = session::loadStartupDefaultEntry(location, settings, 0, &problem);
     if (!problem.isEmpty())
-        err << "orvanta-cli: warning: cannot write the default entry: " << problem.toStdString() << "\n";
+        printError(err, "warning: cannot write the default entry: " + problem.toStdString());
     if (!entryName) return entry;
 
     const auto folder = location.folderPath();
-    const auto file = book::findEntryFile(folder, *entryName);
-    if (!file) {
-        err << "orvanta-cli: " << option << ": no entry \"" << *entryName << "\" in " << folder.string() << "\n";
+    const auto found = book::findEntryFile(folder, *entryName);
+    if (!found) {
+        printError(err, option + ": no entry \"" + *entryName + "\" in " + folder.string());
         return std::nullopt;
     }
     std::string error;
-    if (book::ReadEntryFile(*file, entry, &error) != 0) {
-        err << "orvanta-cli: " << option << ": " << error << "\n";
+    if (book::ReadEntryFile(*found, entry, &error) != 0) {
+        printError(err, option + ": " + error);
         return std::nullopt;
     }
+    if (file) *file = *found;
     return entry;
 }
 

@@ -3,6 +3,7 @@
 // $ORVANTA_HOME, else the per-user default (created when missing); the default entry as at
 // start-up, then the entry named by an option such as --entry NAME.
 
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@ std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& option
 // The default entry loaded as at start-up (Default.tel is created when missing), then, when
 // `entryName` is given, that entry's file read over it. An invalid name, a missing entry or a
 // file that is not one record long is reported on `err`, naming `option`, and gives nothing.
+// `file`, when given, receives the file the entry was read from (empty for the default entry).
 std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location, const std::string* entryName,
-                                               const std::string& option, std::ostream& err);
+                                               const std::string& option, std::ostream& err,
+                                               std::filesystem::path* file = nullptr);
 
 }  // namespace orv::cli

@@ -1,3 +1,4 @@
+#include "cli/CliMessage.h"
 #include "cli/CliOptions.h"
 
 #include <ostream>
@@ -16,17 +17,17 @@ std::optional<ParsedOptions> parseOptions(const Args& args, const std::set<std::
         const std::string& arg = args[i];
         if (valued.count(arg)) {
             if (i + 1 >= args.size()) {
-                err << "orvanta-cli: option " << arg << " needs a value\n";
+                printError(err, "option " + arg + " needs a value");
                 return std::nullopt;
             }
             parsed.values[arg] = args[++i];
         } else if (flags.count(arg)) {
             parsed.flags.insert(arg);
         } else if (arg.rfind("-", 0) == 0) {
-            err << "orvanta-cli: unknown option " << arg << "\n";
+            printError(err, "unknown option " + arg);
             return std::nullopt;
         } else {
-            err << "orvanta-cli: unexpected argument " << arg << "\n";
+            printError(err, "unexpected argument " + arg);
             return std::nullopt;
         }
     }

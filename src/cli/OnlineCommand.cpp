@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "book/EntryFiles.h"
+#include "cli/CliMessage.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/OnlineRun.h"
@@ -51,7 +52,7 @@ std::optional<std::string> decodeTyped(const std::string& text) {
 bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
     int timeout = 10;
     auto bad = [&](const std::string& option, const std::string& why) {
-        err << "orvanta-cli: " << option << ": " << why << "\n";
+        printError(err, option + ": " + why);
         return false;
     };
     for (size_t i = 0; i < args.size(); ++i) {
@@ -169,14 +170,14 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     OnlineOptions o;
     if (!parse(args, o, err)) return kExitUsage;
     if (!o.entryName && !o.host) {
-        err << "orvanta-cli: give a HOST or --entry NAME (or --version, --show-entry, --replay)\n";
+        printError(err, "give a HOST or --entry NAME (or --version, --show-entry, --replay)");
         return kExitUsage;
     }
     if (o.host) {
         // One trailing "/" is ignored; a host name has at most 255 characters.
         if (!o.host->empty() && o.host->back() == '/') o.host->pop_back();
         if (o.host->empty() || o.host->size() > 255) {
-            err << "orvanta-cli: HOST: \"" << *o.host << "\" is not a host name\n";
+            printError(err, "HOST: \"" + *o.host + "\" is not a host name");
             return kExitUsage;
         }
     }
@@ -187,13 +188,14 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (!location) return kExitUsage;
     session::Settings settings(*location);
     std::optional<book::SessionEntry> loaded;
+    std::filesystem::path entryFile;  // the entry's file, saved back there; none: a new entry
     if (o.entryName) {
-        loaded = loadEntryFor(*location, &*o.entryName, "--entry", err);
+        loaded = loadEntryFor(*location, &*o.entryName, "--entry", err, &entryFile);
     } else {
         // The entry of a command-line host: its first 8 characters with "." as "_", when it exists.
         const std::string name = book::EntryNameFromHost(*o.host);
         const bool exists = book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name);
-        loaded = loadEntryFor(*location, exists ? &name : nullptr, "HOST", err);
+        loaded = loadEntryFor(*location, exists ? &name : nullptr, "HOST", err, &entryFile);
         if (loaded) book::setText(loaded->entry_name, name);
     }
     if (!loaded) return kExitUsage;
@@ -205,7 +207,11 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     // Options for this run only: applied now, never saved.
     const book::SessionEntry asLoaded = entry;
-    if (o.protocol) entry.login_protocol = *o.protocol;
+    if (o.protocol && *o.protocol != entry.login_protocol) {
+        entry.login_protocol = *o.protocol;
+        // The entry's port belongs to its own protocol: the other one goes to its service port.
+        if (!o.port) entry.port = 0;
+    }
     if (o.user) book::setText(entry.rlogin_user, *o.user);
     if (o.term) {
         entry.terminal_type = static_cast<int16_t>(*o.term);
@@ -218,6 +224,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     session::SessionConfig config;
     config.dataFolder = location->folderPath();
+    config.entryFile = entryFile;
     config.scrollback = settings.scrollbackLines();
     config.firewallAddress = o.firewallHost ? QString::fromStdString(*o.firewallHost)
                                             : settings.readText("FirewallAddressTelnet");
@@ -227,7 +234,10 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     // entry itself has capture on): there is nobody to ask.
     config.overwriteLog = o.captureOverwrite.value_or(false);
     config.beforeSave = [asLoaded, o](book::SessionEntry& e) {
-        if (o.protocol) e.login_protocol = asLoaded.login_protocol;
+        if (o.protocol) {
+            e.login_protocol = asLoaded.login_protocol;
+            if (!o.port) e.port = asLoaded.port;
+        }
         if (o.user) e.rlogin_user = asLoaded.rlogin_user;
         if (o.term) {
             e.terminal_type = asLoaded.terminal_type;

@@ -1,3 +1,4 @@
+#include "cli/CliMessage.h"
 #include "cli/OnlineRun.h"
 
 #include <QCoreApplication>
@@ -42,16 +43,16 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
     stepTimer_.setSingleShot(true);
 
     connect(&session_, &session::Session::connectFailed, this, [this](const QString& message, const QString&) {
-        err_ << "orvanta-cli: " << message.toStdString() << "\n";
+        printError(err_, message.toStdString());
         finish(kExitConnectFailed);
     });
     connect(&session_, &session::Session::notice, this,
-            [this](const QString& text) { err_ << "orvanta-cli: " << text.toStdString() << "\n"; });
+            [this](const QString& text) { printError(err_, text.toStdString()); });
     connect(&session_, &session::Session::established, this, [this] {
         if (entry_.use_firewall == 0) protocolReady();
     });
     connect(&session_, &session::Session::scriptMessage, this, [this](const script::ScriptMessage& m) {
-        err_ << "orvanta-cli: " << m.text << "\n";
+        printError(err_, m.text);
     });
     connect(&session_, &session::Session::passwordNeeded, this, [this] {
         if (!password_) {
@@ -71,7 +72,7 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
             if (success) {
                 protocolReady();
             } else {
-                err_ << "orvanta-cli: the firewall script failed\n";
+                printError(err_, "the firewall script failed");
                 finish(kExitStepFailed);
             }
             return;
@@ -92,17 +93,17 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
         std::fflush(stdout);
     });
     connect(&session_, &session::Session::captureMessage, this, [this](const QString& text, const QString&) {
-        err_ << "orvanta-cli: " << text.toStdString() << ": " << session_.capturePath().toStdString() << "\n";
+        printError(err_, text.toStdString() + ": " + session_.capturePath().toStdString());
     });
     connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
-        err_ << "orvanta-cli: " << m.toStdString() << ": " << d.toStdString() << "\n";
+        printError(err_, m.toStdString() + ": " + d.toStdString());
     });
     connect(&session_, &session::Session::closed, this, [this](bool byHost) {
         if (done_) return;
         if (interactive_ || !byHost || stepsDone_) {
             finish(code_);
         } else {
-            err_ << "orvanta-cli: the host closed the connection before the steps were done\n";
+            printError(err_, "the host closed the connection before the steps were done");
             finish(kExitHostClosed);
         }
     });
@@ -212,7 +213,7 @@ void OnlineRun::expectMatched() {
 
 void OnlineRun::stepFailed(const std::string& reason) {
     const OnlineStep& step = steps_[next_ - 1];
-    err_ << "orvanta-cli: " << step.display << ": " << reason << "\n";
+    printError(err_, step.display + ": " + reason);
     finish(kExitStepFailed);
 }
 

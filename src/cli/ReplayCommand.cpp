@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "cli/CliMessage.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/CliOptions.h"
@@ -42,8 +43,8 @@ bool numberOption(const ParsedOptions& o, const char* name, int lo, int hi, int&
     const char* end = text->data() + text->size();
     auto [p, ec] = std::from_chars(text->data(), end, v);
     if (ec != std::errc() || p != end || v < lo || v > hi) {
-        err << "orvanta-cli: " << name << " " << *text << ": expected a number " << lo << ".." << hi
-            << "\n";
+        printError(err, std::string(name) + " " + *text + ": expected a number " + std::to_string(lo) + ".." +
+                            std::to_string(hi));
         return false;
     }
     value = v;
@@ -75,7 +76,7 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (!options) return kExitUsage;
     const std::string* input = options->value("--replay");
     if (!input) {
-        err << "orvanta-cli: --replay needs a file (or - for standard input)\n";
+        printError(err, "--replay needs a file (or - for standard input)");
         return kExitUsage;
     }
 
@@ -87,7 +88,7 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
         !numberOption(*options, "--rows", 24, 99, rows, err))
         return kExitUsage;
     if (columns != 0 && columns != 80 && columns != 132) {
-        err << "orvanta-cli: --columns " << columns << ": expected 80 or 132\n";
+        printError(err, "--columns " + std::to_string(columns) + ": expected 80 or 132");
         return kExitUsage;
     }
     if (!loadEntry(*options, entry, scrollback, err)) return kExitUsage;
@@ -99,7 +100,7 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     std::vector<uint8_t> bytes;
     if (!readAll(*input, bytes)) {
-        err << "orvanta-cli: --replay: cannot read " << *input << "\n";
+        printError(err, "--replay: cannot read " + *input);
         return kExitUsage;
     }
 
@@ -114,7 +115,7 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
         std::ofstream f(*repliesPath, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(replies.all.data()), static_cast<std::streamsize>(replies.all.size()));
         if (!f) {
-            err << "orvanta-cli: --replies: cannot write " << *repliesPath << "\n";
+            printError(err, "--replies: cannot write " + *repliesPath);
             return kExitUsage;
         }
     }

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "book/EntryListing.h"
+#include "cli/CliMessage.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/CliOptions.h"
@@ -14,7 +15,7 @@ int showEntryMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (!options) return kExitUsage;
     const std::string* name = options->value("--show-entry");
     if (!name) {
-        err << "orvanta-cli: --show-entry needs an entry name\n";
+        printError(err, "--show-entry needs an entry name");
         return kExitUsage;
     }
     auto location = dataLocationFor(*options, err);

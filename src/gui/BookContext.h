@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "book/SessionEntry.h"
 #include "session/Telnetbook.h"
@@ -20,6 +21,10 @@ namespace orv::gui {
 struct BookContext {
     std::filesystem::path folder;
     book::SessionEntry* working = nullptr;
+    // The file the working entry is saved to (empty: a new entry). The main window points it at
+    // the session's; without that it is one path shared by every copy of this context.
+    std::shared_ptr<std::filesystem::path> ownWorkingFile = std::make_shared<std::filesystem::path>();
+    std::filesystem::path* workingFile = ownWorkingFile.get();
     session::Settings* settings = nullptr;
     std::function<bool()> online;                        // a session is connected
     std::function<book::SessionEntry()> reloadDefault;   // the default record as in Default.tel now

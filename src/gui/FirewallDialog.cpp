@@ -81,7 +81,9 @@ bool FirewallDialog::openInEditor(const QString& file) {
 
 void FirewallDialog::checkSyntax() {
     MessageBoxSink sink(this);
-    script::CheckScript(context_.folder / "pxtel.txt", sink);
+    // The script runs on the terminal of the entry being edited: its wait strings must fit a line.
+    const int columns = context_.working ? book::entryColumns(*context_.working) : 80;
+    script::CheckScript(context_.folder / "pxtel.txt", sink, columns);
 }
 
 void FirewallDialog::accept() {

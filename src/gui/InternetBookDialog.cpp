@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "book/EntryFiles.h"
 #include "gui/Help.h"
 #include "gui/InternetCopyDialog.h"
 #include "gui/InternetDialog.h"
@@ -57,16 +56,19 @@ InternetBookDialog::InternetBookDialog(const BookContext& context, QWidget* pare
 
 QString InternetBookDialog::addressText() const { return address_->text(); }
 
-std::string InternetBookDialog::selectedName() const {
+std::filesystem::path InternetBookDialog::selectedFile() const {
     const QListWidgetItem* item = list_->currentItem();
-    return item && item->isSelected() ? item->text().toStdString() : std::string();
+    if (!item || !item->isSelected()) return {};
+    return std::filesystem::path(item->data(Qt::UserRole).toString().toStdString());
 }
 
 void InternetBookDialog::refill(int row) {
     list_->blockSignals(true);
     list_->clear();
-    for (const std::string& name : session::listEntryNames(context_.folder))
-        list_->addItem(QString::fromStdString(name));
+    for (const session::BookEntry& entry : session::listEntries(context_.folder)) {
+        auto* item = new QListWidgetItem(QString::fromStdString(entry.name), list_);
+        item->setData(Qt::UserRole, QString::fromStdString(entry.file.string()));
+    }
     list_->blockSignals(false);
     setEntryButtonsEnabled(list_->count() > 0);
     if (row >= 0 && row < list_->count())
@@ -77,7 +79,7 @@ void InternetBookDialog::refill(int row) {
 }
 
 void InternetBookDialog::showAddress() {
-    address_->setText(QString::fromStdString(session::entryAddress(context_.folder, selectedName())));
+    address_->setText(QString::fromStdString(session::entryAddress(selectedFile())));
 }
 
 void InternetBookDialog::setEntryButtonsEnabled(bool enabled) {
@@ -85,9 +87,9 @@ void InternetBookDialog::setEntryButtonsEnabled(bool enabled) {
 }
 
 void InternetBookDialog::connectSelected() {
-    const std::string name = selectedName();
-    if (name.empty()) return;
-    session::readEntry(context_.folder, name, *context_.working);  // unreadable: the entry stays
+    const std::filesystem::path file = selectedFile();
+    if (file.empty()) return;
+    session::readEntry(file, *context_.working, *context_.workingFile);  // unreadable: the entry stays
     accept();
 }
 
@@ -97,6 +99,7 @@ void InternetBookDialog::newEntry() {
         return;
     }
     *context_.working = session::newEntryFrom(context_.reloadDefault(), context_.working->font);
+    context_.workingFile->clear();  // a new entry: saved under its name
     auto* editor = new InternetDialog(context_, true, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &QDialog::finished, this, [this] {
@@ -106,8 +109,7 @@ void InternetBookDialog::newEntry() {
 }
 
 void InternetBookDialog::editSelected() {
-    const std::string name = selectedName();
-    if (name.empty() || !session::readEntry(context_.folder, name, *context_.working)) return;
+    if (!session::readEntry(selectedFile(), *context_.working, *context_.workingFile)) return;
     const int row = list_->currentRow();
     auto* editor = new InternetDialog(context_, false, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -120,8 +122,7 @@ void InternetBookDialog::copySelected() {
         showBookMessage(this, session::BookMessage::disconnectFirst());
         return;
     }
-    const std::string name = selectedName();
-    if (name.empty() || !session::readEntry(context_.folder, name, *context_.working)) return;
+    if (!session::readEntry(selectedFile(), *context_.working, *context_.workingFile)) return;
     const int row = list_->currentRow();
     auto* copy = new InternetCopyDialog(context_, this);
     copy->setAttribute(Qt::WA_DeleteOnClose);
@@ -135,12 +136,11 @@ void InternetBookDialog::copySelected() {
 }
 
 void InternetBookDialog::deleteSelected() {
-    const std::string name = selectedName();
-    if (name.empty()) return;
+    const std::filesystem::path file = selectedFile();
+    if (file.empty()) return;
     if (showBookMessage(this, session::BookMessage::confirmDelete()) != QMessageBox::Yes) return;
     const int row = list_->currentRow();
-    std::string error;
-    book::deleteEntryFile(context_.folder, name, &error);
+    session::deleteEntry(file);
     refill(row);
 }
 

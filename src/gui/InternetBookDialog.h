@@ -4,7 +4,7 @@
 // into the working entry and finishes with Accepted; the main window then connects.
 
 #include <QDialog>
-#include <string>
+#include <filesystem>
 
 #include "gui/BookContext.h"
 
@@ -41,7 +41,8 @@ private:
     void refill(int row);
     void showAddress();
     void setEntryButtonsEnabled(bool enabled);
-    std::string selectedName() const;
+    // The file of the selected line; empty when nothing is selected.
+    std::filesystem::path selectedFile() const;
 
     BookContext context_;
     QListWidget* list_;

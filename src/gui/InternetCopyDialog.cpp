@@ -36,11 +36,13 @@ InternetCopyDialog::InternetCopyDialog(const BookContext& context, QWidget* pare
 
 void InternetCopyDialog::accept() {
     session::BookMessage message;
+    std::filesystem::path file;  // a copy is a new entry: its file is named after it
     if (session::ValidateEntry(*context_.working, &message) != 0 ||
-        session::SaveEditedEntry(context_.folder, *context_.working, &message) != 0) {
+        session::SaveEditedEntry(context_.folder, *context_.working, file, &message) != 0) {
         showBookMessage(this, message);
         return;
     }
+    *context_.workingFile = file;
     done(1);
 }
 

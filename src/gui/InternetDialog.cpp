@@ -104,7 +104,7 @@ void InternetDialog::accept() {
         showBookMessage(this, session::BookMessage::noUserName());
         return;
     }
-    if (session::SaveEditedEntry(context_.folder, e, &message) != 0) {
+    if (session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0) {
         showBookMessage(this, message);
         return;
     }
@@ -115,7 +115,7 @@ void InternetDialog::reject() {
     book::SessionEntry& e = *context_.working;
     keep_.restore(e);
     session::BookMessage message;
-    if (session::saveOnCancel(e, newEntry_) && session::SaveEditedEntry(context_.folder, e, &message) != 0)
+    if (session::saveOnCancel(e, newEntry_) && session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0)
         showBookMessage(this, message);
     QDialog::reject();
 }

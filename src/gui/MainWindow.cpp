@@ -63,12 +63,14 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
     readViewOptions();
 
     // A host from the command line: its entry when one exists, with host and port from the line.
+    std::filesystem::path entryFile;  // the entry read, saved back there; none: a new entry
     if (!options_.host.isEmpty()) {
         const std::string name = book::EntryNameFromHost(options_.host.toStdString());
         book::setText(working_.entry_name, name);
         if (book::isValidEntryName(name)) {
             if (auto file = book::findEntryFile(location_.folderPath(), name)) {
-                book::ReadEntryFile(*file, working_);  // an unreadable file leaves the defaults
+                // An unreadable file leaves the defaults.
+                if (book::ReadEntryFile(*file, working_) == 0) entryFile = *file;
                 book::setText(working_.entry_name, name);
             }
         }
@@ -79,6 +81,7 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 
     session::SessionConfig config;
     config.dataFolder = location_.folderPath();
+    config.entryFile = entryFile;
     config.scrollback = settings_->scrollbackLines();
     config.firewallAddress = settings_->readText("FirewallAddressTelnet");
     config.firewallPort = static_cast<int>(settings_->readNumber("FirewallPortTelnet"));

@@ -23,6 +23,7 @@ void MainWindow::openTelnetbook() {
     BookContext context;
     context.folder = location_.folderPath();
     context.working = &working_;
+    context.workingFile = &session_->entryFile();
     context.settings = settings_.get();
     context.online = [this] { return session_->online(); };
     context.reloadDefault = [this] {

@@ -34,7 +34,10 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     terminal_->setCaptureHook(capture_.get());
 
     connect(&cm_, &ConnectionManager::progress, this, &Session::progress);
-    connect(&cm_, &ConnectionManager::failed, this, &Session::connectFailed);
+    connect(&cm_, &ConnectionManager::failed, this, [this](const QString& message, const QString& caption) {
+        restoreCorrected();
+        emit connectFailed(message, caption);
+    });
     connect(&cm_, &ConnectionManager::notice, this, &Session::notice);
     connect(&cm_, &ConnectionManager::established, this, &Session::onEstablished);
     connect(&channel_, &Channel::readyRead, this, &Session::pump);
@@ -61,7 +64,18 @@ QString Session::clockText() const {
 }
 
 void Session::start() {
-    if (online_) return;
+    if (online_ || cm_.connecting()) return;
+    book::EntryCheck check = book::checkEntryNumbers(entry_);
+    corrections_.clear();
+    if (check.refusal) {
+        emit connectFailed(QString::fromStdString(*check.refusal), "Error");
+        return;
+    }
+    book::applyCorrections(entry_, check.corrections);
+    corrections_ = std::move(check.corrections);
+    const std::string_view name = book::textOf(entry_.entry_name);
+    for (const book::EntryCorrection& c : corrections_)
+        emit notice(QString::fromStdString(book::correctionText(name, c)));
     cm_.start(entry_, config_.firewallAddress, config_.firewallPort);
 }
 
@@ -69,11 +83,19 @@ void Session::reloadKeyMap() {
     keyMap_ = keyboard::kbdfile::loadKeyMap(config_.dataFolder, entry_.terminal_type);
 }
 
-void Session::cancelConnect() { cm_.cancel(); }
+void Session::cancelConnect() {
+    cm_.cancel();
+    restoreCorrected();
+}
 
 void Session::disconnect() {
-    if (cm_.connecting()) cm_.cancel();
+    if (cm_.connecting()) cancelConnect();
     end(false);
+}
+
+void Session::restoreCorrected() {
+    book::undoCorrections(entry_, corrections_);
+    corrections_.clear();
 }
 
 void Session::dropConnection() {
@@ -236,9 +258,12 @@ void Session::end(bool byHost) {
     if (script_ && !script_->finished()) script_->connectionLost();
     terminal_->setWaitHook(nullptr);
     std::string message, detail;
+    // Out-of-range numbers the user left alone go back as they were: the file keeps them, and
+    // the next start() reports them again.
+    restoreCorrected();
     book::SessionEntry toSave = entry_;
     if (config_.beforeSave) config_.beforeSave(toSave);
-    if (book::SaveWorkingEntry(config_.dataFolder, toSave, &message, &detail) != 0)
+    if (book::SaveWorkingEntry(config_.dataFolder, toSave, config_.entryFile, &message, &detail) != 0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
     // The entry was saved with capture_enabled as it is; the held bytes are written now.
     if (capture_->on()) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 
+#include "book/EntryCheck.h"
 #include "book/SessionEntry.h"
 #include "keyboard/KeyMap.h"
 #include "keyboard/KeyTranslator.h"
@@ -33,6 +34,9 @@ namespace orv::session {
 
 struct SessionConfig {
     std::filesystem::path dataFolder;  // entry files, telnet.kbd, pxtel.txt
+    // The file the working entry was read from, where it is saved; empty for a new entry, which
+    // is saved as entry_name + ".TEL".
+    std::filesystem::path entryFile;
     int scrollback = 1000;             // ring size (the "scroll" setting)
     QString firewallAddress;           // "FirewallAddressTelnet"
     int firewallPort = 23;             // "FirewallPortTelnet"
@@ -68,6 +72,12 @@ public:
     // Preferences closes, or after the Keymap Editor wrote the file).
     void reloadKeyMap();
     const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
+    // The working entry's file (see SessionConfig::entryFile). Whoever reads another entry into
+    // the working record (the Telnetbook) sets it; a save of a new entry sets it to the new file.
+    std::filesystem::path& entryFile() { return config_.entryFile; }
+    // Numbers of the working entry that were out of range at start() and are replaced by their
+    // defaults for this session.
+    const std::vector<book::EntryCorrection>& corrections() const { return corrections_; }
     bool online() const { return online_; }
     // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
     bool rloginRawMode() const { return rlogin_.rawMode(); }
@@ -84,7 +94,9 @@ public:
         config_.firewallAddress = address;
         config_.firewallPort = port;
     }
-    // Starts connecting to the working entry's host (or its firewall).
+    // Starts connecting to the working entry's host (or its firewall). An entry whose port is out
+    // of range is refused (connectFailed); other numbers out of range are replaced by their
+    // defaults for the session, each reported by notice(), and put back when the entry is saved.
     void start();
     void cancelConnect();
     // The user disconnects: the channel closes and the entry is saved.
@@ -154,6 +166,8 @@ private:
     void terminalSizeChanged(int columns, int rows) override;
     void bell() override { emit bellRequested(); }
 
+    // Puts back the out-of-range numbers that start() replaced and the user left alone.
+    void restoreCorrected();
     void onEstablished(int fd);
     void startProtocol();
     void pump();
@@ -187,6 +201,7 @@ private:
     bool online_ = false;
     bool rloginSession_ = false;
     bool protocolAfterScript_ = false;
+    std::vector<book::EntryCorrection> corrections_;
     std::vector<uint8_t> chunk_, batch_, urgentBefore_;
     output::FileCaptureSink captureSink_;
     std::unique_ptr<output::SessionCapture> capture_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
@@ -32,27 +33,35 @@ BookMessage BookMessage::saveFailed(const QString& detail) {
     return {.text = text, .caption = "Error", .beep = true};
 }
 
-std::vector<std::string> listEntryNames(const fs::path& folder) {
-    std::vector<std::string> names;
+std::vector<BookEntry> listEntries(const fs::path& folder) {
+    std::vector<BookEntry> entries;
     for (const fs::path& file : book::listEntryFiles(folder)) {
         book::SessionEntry e;
         // An unreadable file is left out; the entries after it are still listed.
-        if (book::ReadEntryFile(file, e) == 0) names.emplace_back(book::textOf(e.entry_name));
+        if (book::ReadEntryFile(file, e) == 0) entries.push_back({std::string(book::textOf(e.entry_name)), file});
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const BookEntry& a, const BookEntry& b) { return std::tie(a.name, a.file) < std::tie(b.name, b.file); });
+    return entries;
 }
 
-bool readEntry(const fs::path& folder, const std::string& name, book::SessionEntry& entry) {
-    if (name.empty() || !book::isValidEntryName(name)) return false;
-    const auto file = book::findEntryFile(folder, name);
-    return file && book::ReadEntryFile(*file, entry) == 0;
+bool readEntry(const fs::path& file, book::SessionEntry& entry, fs::path& entryFile) {
+    if (file.empty() || book::ReadEntryFile(file, entry) != 0) return false;
+    entryFile = file;
+    return true;
 }
 
-std::string entryAddress(const fs::path& folder, const std::string& name) {
+std::string entryAddress(const fs::path& file) {
     book::SessionEntry e;
-    if (!readEntry(folder, name, e)) return {};
+    if (file.empty() || book::ReadEntryFile(file, e) != 0) return {};
     return std::string(book::textOf(e.host_address));
+}
+
+bool deleteEntry(const fs::path& file, std::string* error) {
+    std::error_code ec;
+    if (fs::remove(file, ec)) return true;
+    if (error) *error = "cannot delete " + file.string() + (ec ? ": " + ec.message() : std::string());
+    return false;
 }
 
 int ValidateEntry(const book::SessionEntry& entry, BookMessage* message) {
@@ -67,9 +76,10 @@ int ValidateEntry(const book::SessionEntry& entry, BookMessage* message) {
     return 0;
 }
 
-int SaveEditedEntry(const fs::path& folder, const book::SessionEntry& entry, BookMessage* message) {
+int SaveEditedEntry(const fs::path& folder, const book::SessionEntry& entry, fs::path& entryFile,
+                    BookMessage* message) {
     std::string text, detail;
-    if (book::SaveWorkingEntry(folder, entry, &text, &detail) == 0) return 0;
+    if (book::SaveWorkingEntry(folder, entry, entryFile, &text, &detail) == 0) return 0;
     if (message) *message = BookMessage::saveFailed(QString::fromStdString(detail));
     return -1;
 }

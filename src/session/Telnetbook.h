@@ -32,24 +32,37 @@ struct BookMessage {
     static BookMessage saveFailed(const QString& detail);
 };
 
-// The entry names stored inside the entry files of `folder` (files of the wrong size left out,
-// unreadable files skipped), sorted.
-std::vector<std::string> listEntryNames(const std::filesystem::path& folder);
+// One line of the Telnetbook: the entry name stored inside the file, and the file. Two files may
+// hold the same name (a copy of Default.tel); each line still stands for its own file.
+struct BookEntry {
+    std::string name;
+    std::filesystem::path file;
+    bool operator==(const BookEntry&) const = default;
+};
 
-// Reads entry `name` (its file found without regard to case) into `entry`. False, with `entry`
-// unchanged, when there is no such file or it cannot be read.
-bool readEntry(const std::filesystem::path& folder, const std::string& name, book::SessionEntry& entry);
+// The entries of `folder` (files of the wrong size left out, unreadable files skipped), sorted by
+// name, then by file.
+std::vector<BookEntry> listEntries(const std::filesystem::path& folder);
 
-// The host address stored in entry `name`, empty when its file cannot be read.
-std::string entryAddress(const std::filesystem::path& folder, const std::string& name);
+// Reads the entry in `file` into `entry` and makes `file` the one it is saved to (`entryFile`).
+// False, with both unchanged, when the file cannot be read.
+bool readEntry(const std::filesystem::path& file, book::SessionEntry& entry, std::filesystem::path& entryFile);
+
+// The host address stored in the entry file, empty when it cannot be read.
+std::string entryAddress(const std::filesystem::path& file);
+
+// Removes an entry file. False (with the reason in `error`) when it cannot be removed.
+bool deleteEntry(const std::filesystem::path& file, std::string* error = nullptr);
 
 // Checks the working record before it is saved: 0, or -1 with the refusal in `message`. A name
 // that is empty or cannot be a file name (path separator, starting with ".") is refused alike.
 int ValidateEntry(const book::SessionEntry& entry, BookMessage* message);
 
-// Saves the edited entry in the data folder (over its existing file, else as name + ".TEL").
-// 0, or -1 with the failure message.
-int SaveEditedEntry(const std::filesystem::path& folder, const book::SessionEntry& entry, BookMessage* message);
+// Saves the edited entry to `entryFile`, the file it was read from; a new entry (`entryFile`
+// empty) goes to name + ".TEL" in the data folder and `entryFile` becomes that file. 0, or -1 with
+// the failure message.
+int SaveEditedEntry(const std::filesystem::path& folder, const book::SessionEntry& entry,
+                    std::filesystem::path& entryFile, BookMessage* message);
 
 // What the entry editor keeps when it opens and puts back on Cancel: the record's first 164 bytes
 // (host, name and the reserved fields after them) and the port. Everything else, as changed by

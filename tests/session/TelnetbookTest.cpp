@@ -118,10 +118,53 @@ TEST(Telnetbook, ListingShowsInnerNamesSortedAndSkipsWrongSizes) {
     small.write(QByteArray(100, 'x'));
     small.close();
 
-    EXPECT_EQ(session::listEntryNames(folder), (std::vector<std::string>{"Alpha", "inner", "zeta"}));
-    EXPECT_EQ(session::entryAddress(folder, "ALPHA"), "a.example") << "found without regard to case";
-    EXPECT_EQ(session::entryAddress(folder, "broken"), "");
-    EXPECT_EQ(session::entryAddress(folder, "../zeta"), "");
+    const std::vector<session::BookEntry> expected{
+        {"Alpha", folder / "Alpha.tel"}, {"inner", folder / "file.Tel"}, {"zeta", folder / "zeta.TEL"}};
+    EXPECT_EQ(session::listEntries(folder), expected);
+    EXPECT_EQ(session::entryAddress(folder / "Alpha.tel"), "a.example");
+    EXPECT_EQ(session::entryAddress(folder / "broken.tel"), "");
+    EXPECT_EQ(session::entryAddress({}), "");
+}
+
+// Each line of the book stands for its own file: picking a copy of Default.tel (whose record is
+// also named "Default") reads and saves the copy; a new entry gets a file named after it.
+TEST(Telnetbook, EntriesAreReadAndSavedThroughTheirOwnFiles) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    ASSERT_EQ(book::writeEntryFile(folder / "Default.tel", entryNamed("Default", "Default.com")), 0);
+    ASSERT_EQ(book::writeEntryFile(folder / "copy.tel", entryNamed("Default", "copy.example")), 0);
+    const auto entries = session::listEntries(folder);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "Default");
+    EXPECT_EQ(entries[1].name, "Default");
+
+    book::SessionEntry working;
+    std::filesystem::path workingFile;
+    const auto copy = entries[0].file == folder / "copy.tel" ? entries[0] : entries[1];
+    ASSERT_TRUE(session::readEntry(copy.file, working, workingFile));
+    EXPECT_EQ(workingFile, folder / "copy.tel");
+    EXPECT_EQ(book::textOf(working.host_address), "copy.example");
+    EXPECT_FALSE(session::readEntry(folder / "missing.tel", working, workingFile));
+    EXPECT_EQ(workingFile, folder / "copy.tel") << "a failed read changes nothing";
+
+    working.terminal_type = 6;
+    BookMessage m;
+    ASSERT_EQ(session::SaveEditedEntry(folder, working, workingFile, &m), 0) << m.text.toStdString();
+    book::SessionEntry back;
+    ASSERT_EQ(book::ReadEntryFile(folder / "Default.tel", back), 0);
+    EXPECT_EQ(back.terminal_type, 4) << "the template is untouched";
+    ASSERT_EQ(book::ReadEntryFile(folder / "copy.tel", back), 0);
+    EXPECT_EQ(back.terminal_type, 6);
+
+    book::SessionEntry fresh = entryNamed("fresh", "f.example");
+    std::filesystem::path freshFile;
+    ASSERT_EQ(session::SaveEditedEntry(folder, fresh, freshFile, &m), 0);
+    EXPECT_EQ(freshFile, folder / "fresh.TEL");
+
+    ASSERT_TRUE(session::deleteEntry(folder / "copy.tel"));
+    EXPECT_EQ(session::listEntries(folder).size(), 2u);
+    std::string error;
+    EXPECT_FALSE(session::deleteEntry(folder / "copy.tel", &error));
 }
 
 TEST(Telnetbook, FirewallHostInTheSettings) {

@@ -84,19 +84,23 @@ int writeEntryFile(const fs::path& file, const SessionEntry& entry, std::string*
     return 0;
 }
 
-int SaveWorkingEntry(const fs::path& dataFolder, const SessionEntry& entry, std::string* message,
-                     std::string* detail) {
-    const std::string_view name = textOf(entry.entry_name);
+int SaveWorkingEntry(const fs::path& dataFolder, const SessionEntry& entry, fs::path& file,
+                     std::string* message, std::string* detail) {
     std::string reason;
     int rc = -1;
-    if (!isValidEntryName(name)) {
-        reason = "\"" + std::string(name) + "\" cannot be used as an entry name";
-    } else {
-        const fs::path file =
-            findEntryFile(dataFolder, name).value_or(dataFolder / EntryFileName(name, EntryFileUse::Write));
-        rc = writeEntryFile(file, entry, &reason);
+    fs::path target = file;
+    if (target.empty()) {
+        const std::string_view name = textOf(entry.entry_name);
+        if (isValidEntryName(name))
+            target = findEntryFile(dataFolder, name)
+                         .value_or(dataFolder / EntryFileName(name, EntryFileUse::Write));
+        else
+            reason = "\"" + std::string(name) + "\" cannot be used as an entry name";
     }
-    if (rc != 0) {
+    if (!target.empty()) rc = writeEntryFile(target, entry, &reason);
+    if (rc == 0) {
+        file = target;
+    } else {
         if (message) *message = std::string(kSaveFailedText);
         if (detail) *detail = reason;
     }

@@ -23,10 +23,14 @@ int ReadEntryFile(const std::filesystem::path& file, SessionEntry& entry, std::s
 // file and reason in `error`); on failure no temporary file is left behind.
 int writeEntryFile(const std::filesystem::path& file, const SessionEntry& entry, std::string* error = nullptr);
 
-// Saves `entry` in the data folder: over the entry's existing file (found without regard to
-// case) under its existing name, else as entry_name + ".TEL". An invalid entry name is refused.
-// Returns 0, or -1 with kSaveFailedText in `message` and the file and reason in `detail`.
+// Saves `entry` where it belongs. An entry read from a file is saved back to that file, whatever
+// name the record holds (a copy of Default.tel never overwrites Default.tel). A new entry (`file`
+// empty) takes its file from its name: entry_name + ".TEL" in the data folder, or the existing file
+// of that name under its existing spelling; an invalid entry name is refused. On success `file`
+// names the file written, so later saves of the same entry go there too. Returns 0, or -1 with
+// kSaveFailedText in `message` and the file and reason in `detail`.
 int SaveWorkingEntry(const std::filesystem::path& dataFolder, const SessionEntry& entry,
-                     std::string* message = nullptr, std::string* detail = nullptr);
+                     std::filesystem::path& file, std::string* message = nullptr,
+                     std::string* detail = nullptr);
 
 }  // namespace orv::book

@@ -69,7 +69,6 @@ std::string substituteVariables(std::string_view text, const ScriptVariables& va
         from = r.at + r.name.size();
     }
     out.append(text.substr(from));
-    if (out.size() > kMaxSendLength) out.resize(kMaxSendLength);
     return out;
 }
 

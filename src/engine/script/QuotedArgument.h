@@ -26,13 +26,12 @@ struct ScriptVariables {
 };
 
 constexpr std::string_view kPasswordVariable = "$PASS";
-constexpr std::size_t kMaxSendLength = 255;
 
 bool needsPassword(std::string_view text);
 
 // Replaces the first "$PASS", "$SITE" and "$PORT" of the text (case-sensitive). Only the text's own
 // characters are searched, never an inserted value, so a password that contains "$SITE" is sent as
-// typed. The result is cut at kMaxSendLength characters.
+// typed. The result is never cut: a long password keeps the text that follows it.
 std::string substituteVariables(std::string_view text, const ScriptVariables& values);
 
 }  // namespace orv::script

@@ -6,7 +6,7 @@
 
 namespace orv::script {
 
-int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& messages) {
+int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& messages, int columns) {
     ScriptReader reader(scriptFile);
     for (;;) {
         const ScriptReader::Result read = reader.readLine();
@@ -19,6 +19,10 @@ int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& mess
         const std::string& line = read.text;
         const int number = reader.lineNumber();
         if (isIgnoredLine(line)) continue;
+        if (read.tooLong) {
+            messages.show(ScriptMessage::lineTooLong(number));
+            return -1;
+        }
         switch (commandOf(line)) {
         case Command::Exit:
             messages.show(ScriptMessage::checkComplete());
@@ -36,12 +40,18 @@ int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& mess
             break;
         }
         case Command::WaitString:
-        case Command::Send:
-            if (!decodeQuotedArgument(line)) {
+        case Command::Send: {
+            const auto text = decodeQuotedArgument(line);
+            if (!text) {
                 messages.show(ScriptMessage::missingQuote(number));
                 return -1;
             }
+            if (commandOf(line) == Command::WaitString && text->size() > static_cast<std::size_t>(columns)) {
+                messages.show(ScriptMessage::waitStringTooLong(number, columns));
+                return -1;
+            }
             break;
+        }
         case Command::Unknown:
             messages.show(ScriptMessage::illegalLine(number, true));
             return -1;

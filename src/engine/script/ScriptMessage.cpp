@@ -19,6 +19,17 @@ ScriptMessage ScriptMessage::missingQuote(int lineNumber) {
     return {"Missing quote in line number " + std::to_string(lineNumber), true, MessageIcon::None};
 }
 
+ScriptMessage ScriptMessage::lineTooLong(int lineNumber) {
+    return {"Line number " + std::to_string(lineNumber) + " is longer than 255 characters", true,
+            MessageIcon::None};
+}
+
+ScriptMessage ScriptMessage::waitStringTooLong(int lineNumber, int columns) {
+    return {"Wait string in line number " + std::to_string(lineNumber) +
+                " is longer than a terminal line (" + std::to_string(columns) + " columns)",
+            true, MessageIcon::Exclamation};
+}
+
 ScriptMessage ScriptMessage::checkComplete() {
     return {"Script check complete", true, MessageIcon::None};
 }

@@ -23,6 +23,10 @@ struct ScriptMessage {
     // The checker beeps before this message; the run does not.
     static ScriptMessage illegalLine(int lineNumber, bool beep);
     static ScriptMessage missingQuote(int lineNumber);
+    // A line beyond the reader's limit: its end was never read, so it is refused as a whole.
+    static ScriptMessage lineTooLong(int lineNumber);
+    // A WAITSTRING text that can't fit on one terminal line, so it could never be matched.
+    static ScriptMessage waitStringTooLong(int lineNumber, int columns);
     static ScriptMessage checkComplete();
     static ScriptMessage invalidTimeout();
     static ScriptMessage noMatchingString();

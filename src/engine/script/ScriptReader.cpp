@@ -26,7 +26,10 @@ ScriptReader::Result ScriptReader::readLine() {
     }
     for (; c != EOF && c != '\r' && c != '\n'; c = std::fgetc(file.get())) {
         ++consumed;
-        if (result.text.size() < kMaxLineLength) result.text.push_back(static_cast<char>(c));
+        if (result.text.size() < kMaxLineLength)
+            result.text.push_back(static_cast<char>(c));
+        else
+            result.tooLong = true;
     }
     if (c == '\r') {
         ++consumed;

@@ -1,8 +1,8 @@
 #pragma once
 // Reads the firewall script one line at a time from a remembered offset. A line ends at LF, at
 // CR LF or at a lone CR; the last line may lack its end. Lines are numbered from 1, counting every
-// line. A line longer than kMaxLineLength characters is cut to that length: the rest of it is
-// skipped up to its end (a cut quoted line then lacks its closing quote and is refused as such).
+// line. A line longer than kMaxLineLength characters is cut to that length and marked as too long;
+// the rest of it is skipped up to its end.
 // The file is opened for each line and closed again, so an edit between runs is picked up.
 
 #include <cstdint>
@@ -25,6 +25,7 @@ public:
     struct Result {
         Status status = Status::End;
         std::string text;
+        bool tooLong = false;  // the line had more than kMaxLineLength characters
     };
 
     Result readLine();

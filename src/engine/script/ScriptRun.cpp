@@ -56,8 +56,7 @@ std::optional<int64_t> ScriptRun::nextDeadline() const {
 
 void ScriptRun::passwordEntered(std::string_view password, int64_t now_ms) {
     if (state_ != State::AskingPassword) return;
-    const ScriptVariables values{password.substr(0, kMaxPasswordLength),
-                                 book::textOf(entry_.host_address), entry_.port};
+    const ScriptVariables values{password, book::textOf(entry_.host_address), entry_.port};
     beginSending(substituteVariables(sendText_, values), now_ms);
     if (state_ == State::Ready) proceed(now_ms);
 }
@@ -94,7 +93,9 @@ void ScriptRun::proceed(int64_t now) {
             finish(true);
             return;
         }
-        if (!isIgnoredLine(read.text)) execute(read.text, now);
+        if (isIgnoredLine(read.text)) continue;
+        if (read.tooLong) return fail(ScriptMessage::lineTooLong(reader_.lineNumber()));
+        execute(read.text, now);
     }
 }
 

@@ -48,6 +48,7 @@ class ScriptRun : public term::WaitHook {
 public:
     static constexpr int64_t kSendIntervalMs = 100;
     static constexpr int kDefaultTimeoutSeconds = 10;
+    // The password dialog takes at most this many characters; the run sends whatever it is given.
     static constexpr std::size_t kMaxPasswordLength = 255;
     static constexpr std::string_view kPasswordTitle = "Enter password for proxy server";
     static constexpr std::string_view kPasswordLabel = "Password:";

@@ -66,8 +66,10 @@ TEST(EntryFiles, SavedEntryIsFoundAgainAndReadBackWhole) {
     e.reserved_2302[3] = 0x5A;
     e.host_address[40] = 'z';  // a byte after the terminator travels with the record
     std::string message;
-    ASSERT_EQ(SaveWorkingEntry(dir.path(), e, &message), 0) << message;
+    fs::path file;  // a new entry
+    ASSERT_EQ(SaveWorkingEntry(dir.path(), e, file, &message), 0) << message;
     EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"abc.TEL"});
+    EXPECT_EQ(file, dir.path() / "abc.TEL") << "the new entry's file is known from now on";
 
     auto found = findEntryFile(dir.path(), "ABC");
     ASSERT_TRUE(found);
@@ -76,10 +78,12 @@ TEST(EntryFiles, SavedEntryIsFoundAgainAndReadBackWhole) {
     ASSERT_EQ(ReadEntryFile(*found, back), 0);
     EXPECT_EQ(serialize(back), serialize(e));
 
-    // A later save of the same entry, spelled differently, replaces that file under its name.
+    // A new entry whose name has a file already, spelled differently, replaces that file under
+    // its name.
     setText(e.entry_name, "ABC");
     e.terminal_type = 3;
-    ASSERT_EQ(SaveWorkingEntry(dir.path(), e), 0);
+    fs::path again;
+    ASSERT_EQ(SaveWorkingEntry(dir.path(), e, again), 0);
     EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"abc.TEL"});
     ASSERT_EQ(ReadEntryFile(*found, back), 0);
     EXPECT_EQ(back.terminal_type, 3);
@@ -118,7 +122,9 @@ TEST(EntryFiles, SaveRefusesNamesThatLeaveTheFolderAndReportsFailure) {
     fs::create_directory(dir.path() / "data");
     for (const char* name : {"", "../outside", ".hidden", "sub/x"}) {
         std::string message, detail;
-        EXPECT_EQ(SaveWorkingEntry(dir.path() / "data", namedEntry(name), &message, &detail), -1) << name;
+        fs::path file;
+        EXPECT_EQ(SaveWorkingEntry(dir.path() / "data", namedEntry(name), file, &message, &detail), -1) << name;
+        EXPECT_TRUE(file.empty());
         EXPECT_EQ(message, kSaveFailedText);
     }
     EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"data"});
@@ -126,7 +132,8 @@ TEST(EntryFiles, SaveRefusesNamesThatLeaveTheFolderAndReportsFailure) {
 
     // A folder that cannot be written: failure reported, nothing left behind.
     std::string message, detail;
-    EXPECT_EQ(SaveWorkingEntry(dir.path() / "missing", namedEntry("abc"), &message, &detail), -1);
+    fs::path file;
+    EXPECT_EQ(SaveWorkingEntry(dir.path() / "missing", namedEntry("abc"), file, &message, &detail), -1);
     EXPECT_EQ(message, kSaveFailedText);
     EXPECT_NE(detail.find("abc.TEL"), std::string::npos) << detail;
 }
@@ -134,16 +141,48 @@ TEST(EntryFiles, SaveRefusesNamesThatLeaveTheFolderAndReportsFailure) {
 TEST(EntryFiles, FailedSaveLeavesTheOldFileWhole) {
     orv::testing::TempFolder dir;
     SessionEntry e = namedEntry("abc");
-    ASSERT_EQ(SaveWorkingEntry(dir.path(), e), 0);
+    fs::path file;
+    ASSERT_EQ(SaveWorkingEntry(dir.path(), e, file), 0);
     const auto before = readBytes(dir.path() / "abc.TEL");
     // The temporary file's place is taken, so the new record cannot be written.
     fs::create_directories(dir.path() / ".abc.TEL.tmp" / "busy");
     e.terminal_type = 1;
     std::string message, detail;
-    EXPECT_EQ(SaveWorkingEntry(dir.path(), e, &message, &detail), -1);
+    EXPECT_EQ(SaveWorkingEntry(dir.path(), e, file, &message, &detail), -1);
     EXPECT_EQ(message, kSaveFailedText);
     EXPECT_NE(detail.find("abc.TEL"), std::string::npos) << detail;
     EXPECT_EQ(readBytes(dir.path() / "abc.TEL"), before);
+}
+
+// An entry read from a file goes back to that file, whatever name its record holds: a copy of
+// Default.tel never rewrites the template, a record naming another entry never rewrites that one.
+TEST(EntryFiles, AnEntryReadFromAFileIsSavedBackToThatFile) {
+    orv::testing::TempFolder dir;
+    SessionEntry defaults = startupDefaults(dir.path(), {});
+    ASSERT_EQ(LoadDefaultEntry(dir.path(), defaults), 0);
+    fs::copy_file(dir.path() / "Default.tel", dir.path() / "myhost.tel");
+    SessionEntry other = namedEntry("other");
+    fs::path otherFile;
+    ASSERT_EQ(SaveWorkingEntry(dir.path(), other, otherFile), 0);
+    writeEntryFile(dir.path() / "stray.tel", namedEntry("other"));
+    const auto defaultBefore = readBytes(dir.path() / "Default.tel");
+    const auto otherBefore = readBytes(otherFile);
+
+    for (const char* name : {"myhost.tel", "stray.tel"}) {
+        SessionEntry e;
+        fs::path file = dir.path() / name;
+        ASSERT_EQ(ReadEntryFile(file, e), 0);
+        e.terminal_type = 7;  // changed during the session
+        ASSERT_EQ(SaveWorkingEntry(dir.path(), e, file), 0) << name;
+        EXPECT_EQ(file, dir.path() / name);
+        SessionEntry back;
+        ASSERT_EQ(ReadEntryFile(file, back), 0);
+        EXPECT_EQ(back.terminal_type, 7) << name;
+    }
+    EXPECT_EQ(readBytes(dir.path() / "Default.tel"), defaultBefore);
+    EXPECT_EQ(readBytes(otherFile), otherBefore);
+    EXPECT_EQ(fileNames(dir.path()),
+              (std::vector<std::string>{"Default.tel", "myhost.tel", "other.TEL", "stray.tel"}));
 }
 
 TEST(DefaultEntry, StartupDefaultsFollowTheScreenAndTheSettings) {

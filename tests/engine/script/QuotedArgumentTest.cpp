@@ -55,6 +55,7 @@ TEST(QuotedArgument, VariablesAreReplacedAtTheirFirstOccurrence) {
 
     EXPECT_TRUE(needsPassword("x $PASS"));
     EXPECT_FALSE(needsPassword("$pass"));
+    // Never cut: what follows a long value is sent too.
     const std::string longPassword(255, 'p');
-    EXPECT_EQ(substituteVariables("$PASS and more", {longPassword, "h", 1}), longPassword);
+    EXPECT_EQ(substituteVariables("$PASS and more", {longPassword, "h", 1}), longPassword + " and more");
 }

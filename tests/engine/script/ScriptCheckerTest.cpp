@@ -67,3 +67,42 @@ TEST(ScriptChecker, MessagesCarryTheirBeepAndIcon) {
     CheckScript(quote.path(), sink);
     EXPECT_EQ(sink.messages.at(0), (ScriptMessage{"Missing quote in line number 1", true}));
 }
+
+// Lengths: a line beyond 255 characters is refused as too long (not as a missing quote), and a
+// WAITSTRING text that can't fit on one line of the terminal is refused since it never matches.
+TEST(ScriptChecker, LongLinesAndWaitStringsWiderThanTheTerminal) {
+    const auto complete = ScriptMessage::checkComplete();
+    const auto quoted = [](const char* keyword, const std::string& text) {
+        return std::string(keyword) + " \"" + text + "\"\n";
+    };
+    const std::string x80(80, 'x'), x81(81, 'x');
+    struct Case {
+        std::string script;
+        int columns;
+        int result;
+        std::vector<ScriptMessage> messages;
+    };
+    const Case cases[] = {
+        {quoted("WAITSTRING", x80) + "EXIT\n", 80, 0, {complete}},
+        {quoted("WAITSTRING", x81) + "EXIT\n", 80, -1, {ScriptMessage::waitStringTooLong(1, 80)}},
+        {"!\n" + quoted("waitstring", x81) + "EXIT\n", 132, 0, {complete}},
+        {quoted("WAITSTRING", std::string(133, 'x')) + "EXIT\n", 132, -1,
+         {ScriptMessage::waitStringTooLong(1, 132)}},
+        {quoted("WAITSTRING", std::string(79, 'x') + "^M") + "EXIT\n", 80, 0, {complete}},  // decoded: 80
+        {quoted("SEND", std::string(200, 'x')) + "EXIT\n", 80, 0, {complete}},  // only waits must fit
+        {quoted("SEND", std::string(248, 'x')) + "EXIT\n", 132, 0, {complete}},  // 255 characters
+        {quoted("SEND", std::string(249, 'x')) + "EXIT\n", 132, -1, {ScriptMessage::lineTooLong(1)}},
+        {"\n" + quoted("SEND", std::string(300, 'x')) + "EXIT\n", 132, -1, {ScriptMessage::lineTooLong(2)}},
+        {"TIMEOUT" + std::string(260, ' ') + "5\nEXIT\n", 80, -1, {ScriptMessage::lineTooLong(1)}},
+        {"!" + std::string(300, 'c') + "\nEXIT\n", 80, 0, {complete}},  // comments may be long
+    };
+    for (const auto& c : cases) {
+        ScriptFile file(c.script);
+        RecordingMessageSink sink;
+        EXPECT_EQ(CheckScript(file.path(), sink, c.columns), c.result) << c.script;
+        EXPECT_EQ(sink.messages, c.messages) << c.script;
+    }
+    EXPECT_EQ(ScriptMessage::lineTooLong(4).text, "Line number 4 is longer than 255 characters");
+    EXPECT_EQ(ScriptMessage::waitStringTooLong(2, 80).text,
+              "Wait string in line number 2 is longer than a terminal line (80 columns)");
+}

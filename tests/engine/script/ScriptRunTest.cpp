@@ -182,6 +182,19 @@ TEST_F(ScriptRunTest, VariablesAndThePasswordPrompt) {
     EXPECT_EQ(result, true);
 }
 
+// The CR after a long password is sent: the expanded text is never cut.
+TEST_F(ScriptRunTest, LongPasswordKeepsTheTextAfterIt) {
+    for (std::size_t length : {254u, 255u, 300u}) {
+        answerAtOnce = std::string(length, 'p');
+        sent.clear();
+        result.reset();
+        start("SEND \"$PASS^M\"\nEXIT\n");
+        advanceTo(now + 60000);
+        EXPECT_EQ(sentText(), *answerAtOnce + "\r") << length;
+        EXPECT_EQ(result, true);
+    }
+}
+
 TEST_F(ScriptRunTest, PasswordAnsweredFromInsideTheRequest) {
     answerAtOnce = "pw";
     start("SEND \"$PASS\"\nSEND \"$PASS^M\"\nEXIT\n");
@@ -199,7 +212,7 @@ TEST_F(ScriptRunTest, PasswordAnsweredFromInsideTheRequest) {
 
 TEST_F(ScriptRunTest, FaultsEndTheRunWithTheirMessage) {
     struct Case {
-        const char* script;
+        std::string script;
         bool success;
         std::vector<ScriptMessage> messages;
     };
@@ -213,6 +226,7 @@ TEST_F(ScriptRunTest, FaultsEndTheRunWithTheirMessage) {
         {"TIMEOUT\nTIMEOUT x\n", true, {noExit}},  // no number: ignored while running
         {"SEND \"a\"\n", true, {noExit}},
         {"", true, {noExit}},
+        {"! x\nSEND \"a\"\nSEND \"" + std::string(260, 'x') + "\"\nEXIT\n", false, {ScriptMessage::lineTooLong(3)}},
     };
     for (const auto& c : cases) {
         messages.messages.clear();
