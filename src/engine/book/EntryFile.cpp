@@ -97,7 +97,11 @@ int SaveWorkingEntry(const fs::path& dataFolder, const SessionEntry& entry, fs::
         else
             reason = "\"" + std::string(name) + "\" cannot be used as an entry name";
     }
-    if (!target.empty()) rc = writeEntryFile(target, entry, &reason);
+    SessionEntry onDisk;
+    if (!file.empty() && ReadEntryFile(file, onDisk) == 0 && serialize(onDisk) == serialize(entry))
+        rc = 0;  // nothing changed: the file is left as it is
+    else if (!target.empty())
+        rc = writeEntryFile(target, entry, &reason);
     if (rc == 0) {
         file = target;
     } else {

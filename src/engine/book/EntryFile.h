@@ -27,7 +27,8 @@ int writeEntryFile(const std::filesystem::path& file, const SessionEntry& entry,
 // name the record holds (a copy of Default.tel never overwrites Default.tel). A new entry (`file`
 // empty) takes its file from its name: entry_name + ".TEL" in the data folder, or the existing file
 // of that name under its existing spelling; an invalid entry name is refused. On success `file`
-// names the file written, so later saves of the same entry go there too. Returns 0, or -1 with
+// names the file written, so later saves of the same entry go there too. A file that holds the
+// entry already is not written again. Returns 0, or -1 with
 // kSaveFailedText in `message` and the file and reason in `detail`.
 int SaveWorkingEntry(const std::filesystem::path& dataFolder, const SessionEntry& entry,
                      std::filesystem::path& file, std::string* message = nullptr,
