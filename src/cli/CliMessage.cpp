@@ -12,13 +12,23 @@ namespace {
 std::size_t printableSequence(std::string_view s) {
     const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
     const uint8_t lead = byte(0);
-    std::size_t length = 0;
-    uint32_t cp = 0, min = 0;
     if (lead >= 0x20 && lead < 0x7f) return 1;
-    if (lead >= 0xc2 && lead <= 0xdf) length = 2, cp = lead & 0x1f, min = 0x80;
-    else if (lead >= 0xe0 && lead <= 0xef) length = 3, cp = lead & 0x0f, min = 0x800;
-    else if (lead >= 0xf0 && lead <= 0xf4) length = 4, cp = lead & 0x07, min = 0x10000;
-    else return 0;
+    // Lead bytes of 2-, 3- and 4-byte sequences, the bits they carry and the smallest code point
+    // each length may encode (smaller ones are overlong).
+    struct Form {
+        uint8_t first, last, bits;
+        std::size_t length;
+        uint32_t min;
+    };
+    static constexpr Form kForms[] = {
+        {0xc2, 0xdf, 0x1f, 2, 0x80}, {0xe0, 0xef, 0x0f, 3, 0x800}, {0xf0, 0xf4, 0x07, 4, 0x10000}};
+    const Form* form = nullptr;
+    for (const Form& f : kForms)
+        if (lead >= f.first && lead <= f.last) form = &f;
+    if (!form) return 0;
+    const std::size_t length = form->length;
+    const uint32_t min = form->min;
+    uint32_t cp = lead & form->bits;
     if (s.size() < length) return 0;
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xc0) != 0x80) return 0;
@@ -43,13 +53,19 @@ std::string escaped(std::string_view text) {
         }
         const auto b = static_cast<uint8_t>(text[i++]);
         switch (b) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
         }
     }
     return out;

@@ -54,7 +54,9 @@ struct Home {
         SessionEntry d = orv::book::startupDefaults(path(), {});
         ASSERT_EQ(orv::book::LoadDefaultEntry(path(), d), 0);
     }
-    void write(const char* file, const SessionEntry& e) { ASSERT_EQ(orv::book::writeEntryFile(path() / file, e), 0); }
+    void write(const char* file, const SessionEntry& e) {
+        ASSERT_EQ(orv::book::writeEntryFile(path() / file, e), 0);
+    }
     std::string bytes(const char* file) const {
         std::ifstream in(path() / file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -95,20 +97,24 @@ TEST(CliEntryFile, ASessionSavesToTheFileItsEntryCameFrom) {
     orv::book::setText(copy.host_address, "127.0.0.1");
     copy.port = host.port;
     home.write("myhost.tel", copy);
-    home.write("127_0_0_.tel", home.read("Default.tel"));  // the host's entry, named "Default" inside
+    home.write("127_0_0_.tel",
+               home.read("Default.tel"));  // the host's entry, named "Default" inside
     const std::string defaultBefore = home.bytes("Default.tel");
 
     auto r = orv::test::runOrvantaCli({"--home", home.arg(), "--entry", "myhost", "--disconnect"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(host.connected());
-    r = orv::test::runOrvantaCli({"--home", home.arg(), "127.0.0.1", QString::number(host.port), "--disconnect"});
+    r = orv::test::runOrvantaCli(
+        {"--home", home.arg(), "127.0.0.1", QString::number(host.port), "--disconnect"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(host.connected());
 
     EXPECT_EQ(home.bytes("Default.tel"), defaultBefore);
-    EXPECT_EQ(home.read("127_0_0_.tel").port, host.port) << "the command-line port is saved in the host's entry";
+    EXPECT_EQ(home.read("127_0_0_.tel").port, host.port)
+        << "the command-line port is saved in the host's entry";
     EXPECT_EQ(home.read("myhost.tel").port, host.port);
-    EXPECT_EQ(home.files(), (std::vector<std::string>{"127_0_0_.tel", "Default.tel", "myhost.tel"}));
+    EXPECT_EQ(home.files(),
+              (std::vector<std::string>{"127_0_0_.tel", "Default.tel", "myhost.tel"}));
 }
 
 TEST(CliEntryFile, NumbersOutOfRange) {
@@ -131,8 +137,10 @@ TEST(CliEntryFile, NumbersOutOfRange) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(host.connected());
     EXPECT_EQ(r.err.toStdString(),
-              "orvanta-cli: Entry \"type0\": terminal_type 0 is outside 1..10; 4 is used for this session\n"
-              "orvanta-cli: Entry \"type0\": resize_mode 9 is outside 0..2; 0 is used for this session\n");
+              "orvanta-cli: Entry \"type0\": terminal_type 0 is outside 1..10; 4 is used for this "
+              "session\n"
+              "orvanta-cli: Entry \"type0\": resize_mode 9 is outside 0..2; 0 is used for this "
+              "session\n");
 
     EXPECT_EQ(home.bytes("far.tel"), farBefore);
     EXPECT_EQ(home.bytes("type0.tel"), type0Before);
@@ -160,8 +168,9 @@ TEST(CliEntryFile, AnotherProtocolOnTheCommandLineUsesItsOwnPort) {
     for (const Case& c : cases) {
         home.write("work.tel", entry("work", saved.port, c.entryProtocol));
         const std::string before = home.bytes("work.tel");
-        const auto r = orv::test::runOrvantaCli(QStringList{"--home", home.arg(), "--entry", "work"} + c.args +
-                                                QStringList{"--disconnect"});
+        const auto r =
+            orv::test::runOrvantaCli(QStringList{"--home", home.arg(), "--entry", "work"} + c.args +
+                                     QStringList{"--disconnect"});
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(saved.connected(), c.reached == &saved) << what << "\n" << r.err.toStdString();
         EXPECT_EQ(given.connected(), c.reached == &given) << what;

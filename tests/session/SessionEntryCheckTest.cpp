@@ -1,6 +1,5 @@
 // A session on an entry read from a file with numbers out of range: a port beyond 65535 is
 // refused, other numbers run as their defaults, and the file is not changed by the check.
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,11 +73,13 @@ struct EntrySession {
         config.dataFolder = folder;
         config.entryFile = file;
         session = std::make_unique<Session>(entry, config);
-        QObject::connect(session.get(), &Session::notice, [this](const QString& t) { notices << t; });
-        QObject::connect(session.get(), &Session::connectFailed, [this](const QString& m, const QString& c) {
-            failure = m;
-            caption = c;
-        });
+        QObject::connect(session.get(), &Session::notice,
+                         [this](const QString& t) { notices << t; });
+        QObject::connect(session.get(), &Session::connectFailed,
+                         [this](const QString& m, const QString& c) {
+                             failure = m;
+                             caption = c;
+                         });
     }
 };
 
@@ -125,9 +127,12 @@ TEST(SessionEntryCheck, OtherNumbersRunAsTheirDefaultsAndTheFileIsNotRewritten) 
         run.session->start();
         ASSERT_TRUE(spinUntil([&] { return run.session->online() && host.accepted(); }))
             << run.failure.toStdString();
-        EXPECT_EQ(run.notices,
-                  (QStringList{"Entry \"odd\": terminal_type 11 is outside 1..10; 4 is used for this session",
-                               "Entry \"odd\": term_height 7 is outside 0 or 24..99; 24 is used for this session"}));
+        EXPECT_EQ(
+            run.notices,
+            (QStringList{
+                "Entry \"odd\": terminal_type 11 is outside 1..10; 4 is used for this session",
+                "Entry \"odd\": term_height 7 is outside 0 or 24..99; 24 is used for this "
+                "session"}));
         EXPECT_EQ(run.entry.terminal_type, 4);
         EXPECT_EQ(run.session->terminal().screen().rows(), 24);
         host.send("\x1b[c");  // device attributes

@@ -13,8 +13,8 @@ struct NumberField {
     int64_t min, max;
     int64_t (*get)(const SessionEntry&);
     void (*set)(SessionEntry&, int64_t);
-    bool (*valid)(int64_t) = nullptr;  // a rule that is not a plain range
-    const char* range = nullptr;       // its description
+    // The rows rule: min..max, or 0 for the default.
+    bool (*valid)(int64_t) = nullptr;
 };
 
 template <auto Member>
@@ -87,7 +87,7 @@ const NumberField kFields[] = {
     onOff<&SessionEntry::display_controls>("display_controls"),
     onOff<&SessionEntry::keypad_application>("keypad_application"),
     {"term_height", kMinTermRows, kMaxTermRows, &getField<&SessionEntry::term_height>,
-     &setField<&SessionEntry::term_height>, &validTermHeight, "0 or 24..99"},
+     &setField<&SessionEntry::term_height>, &validTermHeight},
     field<&SessionEntry::resize_mode>("resize_mode", 0, 2),
     onOff<&SessionEntry::scroll_lock>("scroll_lock"),
 };
@@ -105,21 +105,23 @@ const NumberField* fieldNamed(std::string_view name) {
     return nullptr;
 }
 
-std::string quotedName(std::string_view entryName) { return "Entry \"" + std::string(entryName) + "\""; }
+std::string quotedName(std::string_view entryName) {
+    return "Entry \"" + std::string(entryName) + "\"";
+}
 
 }  // namespace
 
 EntryCheck checkEntryNumbers(const SessionEntry& entry) {
     EntryCheck check;
     if (entry.port < 0 || entry.port > 65535)
-        check.refusal = quotedName(textOf(entry.entry_name)) + ": port " + std::to_string(entry.port) +
-                        " is outside 0..65535";
+        check.refusal = quotedName(textOf(entry.entry_name)) + ": port " +
+                        std::to_string(entry.port) + " is outside 0..65535";
     for (const NumberField& f : kFields) {
         const int64_t value = f.get(entry);
         const bool ok = f.valid ? f.valid(value) : value >= f.min && value <= f.max;
         if (ok) continue;
-        const std::string range =
-            f.range ? f.range : std::to_string(f.min) + ".." + std::to_string(f.max);
+        std::string range = std::to_string(f.min) + ".." + std::to_string(f.max);
+        if (f.valid) range = "0 or " + range;
         check.corrections.push_back({f.name, value, defaultOf(f), range});
     }
     return check;
@@ -132,12 +134,13 @@ void applyCorrections(SessionEntry& entry, const std::vector<EntryCorrection>& c
 
 void undoCorrections(SessionEntry& entry, const std::vector<EntryCorrection>& corrections) {
     for (const EntryCorrection& c : corrections)
-        if (const NumberField* f = fieldNamed(c.field); f && f->get(entry) == c.used) f->set(entry, c.found);
+        if (const NumberField* f = fieldNamed(c.field); f && f->get(entry) == c.used)
+            f->set(entry, c.found);
 }
 
 std::string correctionText(std::string_view entryName, const EntryCorrection& c) {
-    return quotedName(entryName) + ": " + c.field + " " + std::to_string(c.found) + " is outside " + c.range +
-           "; " + std::to_string(c.used) + " is used for this session";
+    return quotedName(entryName) + ": " + c.field + " " + std::to_string(c.found) + " is outside " +
+           c.range + "; " + std::to_string(c.used) + " is used for this session";
 }
 
 }  // namespace orv::book

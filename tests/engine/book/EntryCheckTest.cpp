@@ -34,25 +34,82 @@ TEST(EntryCheck, EachNumberOutsideItsRangeIsReplacedByItsDefault) {
         int64_t defaultValue;
     };
     const Case cases[] = {
-        {"transfer_protocol", [](SessionEntry& e, int64_t v) { e.transfer_protocol = int16_t(v); }, {0, 7}, {-1, 8}, 2},
-        {"terminal_type", [](SessionEntry& e, int64_t v) { e.terminal_type = int16_t(v); }, {1, 10}, {0, 11}, 4},
-        {"login_protocol", [](SessionEntry& e, int64_t v) { e.login_protocol = int32_t(v); }, {0, 1}, {-1, 2}, 0},
-        {"use_firewall", [](SessionEntry& e, int64_t v) { e.use_firewall = int32_t(v); }, {0, 1}, {2}, 0},
-        {"local_echo", [](SessionEntry& e, int64_t v) { e.local_echo = int16_t(v); }, {0, 1}, {-1, 2}, 0},
+        {"transfer_protocol",
+         [](SessionEntry& e, int64_t v) { e.transfer_protocol = int16_t(v); },
+         {0, 7},
+         {-1, 8},
+         2},
+        {"terminal_type",
+         [](SessionEntry& e, int64_t v) { e.terminal_type = int16_t(v); },
+         {1, 10},
+         {0, 11},
+         4},
+        {"login_protocol",
+         [](SessionEntry& e, int64_t v) { e.login_protocol = int32_t(v); },
+         {0, 1},
+         {-1, 2},
+         0},
+        {"use_firewall",
+         [](SessionEntry& e, int64_t v) { e.use_firewall = int32_t(v); },
+         {0, 1},
+         {2},
+         0},
+        {"local_echo",
+         [](SessionEntry& e, int64_t v) { e.local_echo = int16_t(v); },
+         {0, 1},
+         {-1, 2},
+         0},
         {"autowrap", [](SessionEntry& e, int64_t v) { e.autowrap = int16_t(v); }, {0, 1}, {2}, 1},
-        {"wide_columns", [](SessionEntry& e, int64_t v) { e.wide_columns = int16_t(v); }, {0, 1}, {2}, 0},
-        {"scroll_lock", [](SessionEntry& e, int64_t v) { e.scroll_lock = int32_t(v); }, {0, 1}, {2}, 0},
-        {"resize_mode", [](SessionEntry& e, int64_t v) { e.resize_mode = int16_t(v); }, {0, 2}, {-1, 3}, 0},
-        {"kermit_packet_size", [](SessionEntry& e, int64_t v) { e.kermit_packet_size = int16_t(v); },
-         {65, 9024}, {64, 9025}, 1024},
-        {"ascii_line_delay", [](SessionEntry& e, int64_t v) { e.ascii_line_delay = int16_t(v); }, {0, 32767}, {-1}, 0},
-        {"ascii_char_delay", [](SessionEntry& e, int64_t v) { e.ascii_char_delay = int16_t(v); }, {0, 32767}, {-1}, 0},
-        {"text_color", [](SessionEntry& e, int64_t v) { e.text_color = uint32_t(v); }, {0, 0xFFFFFF}, {0x1000000}, 0},
-        {"font.height", [](SessionEntry& e, int64_t v) { e.font.height = int32_t(v); }, {-1000, 1000},
-         {-1001, 1001, INT32_MIN}, -12},
-        {"font.weight", [](SessionEntry& e, int64_t v) { e.font.weight = int32_t(v); }, {0, 1000}, {-1, 1001}, 400},
-        {"term_height", [](SessionEntry& e, int64_t v) { e.term_height = int16_t(v); }, {0, 24, 99},
-         {-1, 1, 23, 100}, 24},
+        {"wide_columns",
+         [](SessionEntry& e, int64_t v) { e.wide_columns = int16_t(v); },
+         {0, 1},
+         {2},
+         0},
+        {"scroll_lock",
+         [](SessionEntry& e, int64_t v) { e.scroll_lock = int32_t(v); },
+         {0, 1},
+         {2},
+         0},
+        {"resize_mode",
+         [](SessionEntry& e, int64_t v) { e.resize_mode = int16_t(v); },
+         {0, 2},
+         {-1, 3},
+         0},
+        {"kermit_packet_size",
+         [](SessionEntry& e, int64_t v) { e.kermit_packet_size = int16_t(v); },
+         {65, 9024},
+         {64, 9025},
+         1024},
+        {"ascii_line_delay",
+         [](SessionEntry& e, int64_t v) { e.ascii_line_delay = int16_t(v); },
+         {0, 32767},
+         {-1},
+         0},
+        {"ascii_char_delay",
+         [](SessionEntry& e, int64_t v) { e.ascii_char_delay = int16_t(v); },
+         {0, 32767},
+         {-1},
+         0},
+        {"text_color",
+         [](SessionEntry& e, int64_t v) { e.text_color = uint32_t(v); },
+         {0, 0xFFFFFF},
+         {0x1000000},
+         0},
+        {"font.height",
+         [](SessionEntry& e, int64_t v) { e.font.height = int32_t(v); },
+         {-1000, 1000},
+         {-1001, 1001, INT32_MIN},
+         -12},
+        {"font.weight",
+         [](SessionEntry& e, int64_t v) { e.font.weight = int32_t(v); },
+         {0, 1000},
+         {-1, 1001},
+         400},
+        {"term_height",
+         [](SessionEntry& e, int64_t v) { e.term_height = int16_t(v); },
+         {0, 24, 99},
+         {-1, 1, 23, 100},
+         24},
     };
     for (const Case& c : cases) {
         for (int64_t ok : c.good) {
@@ -85,7 +142,8 @@ TEST(EntryCheck, APortOutsideItsRangeRefusesTheEntry) {
         e.port = port;
         const EntryCheck check = checkEntryNumbers(e);
         ASSERT_TRUE(check.refusal) << port;
-        EXPECT_EQ(*check.refusal, "Entry \"far\": port " + std::to_string(port) + " is outside 0..65535");
+        EXPECT_EQ(*check.refusal,
+                  "Entry \"far\": port " + std::to_string(port) + " is outside 0..65535");
     }
     for (int32_t port : {0, 23, 65535}) {
         SessionEntry e = named("near");
@@ -109,8 +167,8 @@ TEST(EntryCheck, CorrectionsAreUndoneBeforeTheEntryIsSaved) {
         ASSERT_EQ(ReadEntryFile(file, e), 0);
 
         const EntryCheck check = checkEntryNumbers(e);
-        const std::vector<EntryCorrection> expected{
-            {"terminal_type", type, 4, "1..10"}, {"kermit_packet_size", 10, 1024, "65..9024"}};
+        const std::vector<EntryCorrection> expected{{"terminal_type", type, 4, "1..10"},
+                                                    {"kermit_packet_size", 10, 1024, "65..9024"}};
         EXPECT_EQ(check.corrections, expected);
         EXPECT_EQ(correctionText("odd", check.corrections[0]),
                   "Entry \"odd\": terminal_type " + std::to_string(type) +
