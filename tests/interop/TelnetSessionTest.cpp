@@ -118,7 +118,8 @@ TEST(TelnetSession, RefusedConnectionIsReported) {
     Harness h(orv::test::freeLoopbackPort());
     h.session->start();
     ASSERT_TRUE(spinUntil([&] { return !h.failure.isEmpty(); }));
-    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") || h.failure == "Connect failed");
+    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") || h.failure.startsWith("Connect failed ("));
+    EXPECT_TRUE(h.failure.endsWith("(Connection refused)")) << h.failure.toStdString();
     EXPECT_FALSE(h.session->online());
 }
 
