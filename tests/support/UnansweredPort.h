@@ -8,7 +8,7 @@
 namespace orv::test {
 
 class UnansweredPort {
-public:
+  public:
     UnansweredPort();
     ~UnansweredPort();
     UnansweredPort(const UnansweredPort&) = delete;
@@ -17,7 +17,7 @@ public:
     bool ok() const { return ok_; }
     int port() const { return port_; }
 
-private:
+  private:
     int listener_ = -1;
     int port_ = 0;
     bool ok_ = false;

@@ -10,7 +10,7 @@
 namespace orv::net {
 
 class TelnetOptionStates {
-public:
+  public:
     enum class State : uint8_t { Off, On, Asked };
 
     // Ours: what we do (the host sends DO / DONT). Its: what the host does (WILL / WONT).
@@ -23,7 +23,7 @@ public:
         its_.fill(State::Off);
     }
 
-private:
+  private:
     std::array<State, 256> ours_{};
     std::array<State, 256> its_{};
 };
