@@ -35,6 +35,7 @@ struct OnlineOptions {
     std::optional<int> port;
     std::vector<OnlineStep> steps;
     std::optional<bool> captureOverwrite;  // --capture: true with "=overwrite"
+    std::optional<int> connectTimeout;     // the first --timeout also limits the connection
 };
 
 std::optional<long> number(const std::string& text) {
@@ -116,6 +117,7 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             auto n = number(v);
             if (!n || *n < 0 || *n > 86400) return bad(a, "\"" + v + "\" is not a number of seconds");
             timeout = static_cast<int>(*n);
+            if (!o.connectTimeout) o.connectTimeout = timeout;
         } else if (a == "--expect") {
             if (!value(v)) return needsValue();
             if (v.empty()) return bad(a, "the text is empty");
@@ -233,6 +235,9 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     // An existing log is appended to unless --capture=overwrite asks otherwise (also when the
     // entry itself has capture on): there is nobody to ask.
     config.overwriteLog = o.captureOverwrite.value_or(false);
+    // Each address may take as long as the first --timeout says (0 leaves the limit to the
+    // system), else as long as in the window.
+    if (o.connectTimeout) config.connectTimeoutMs = *o.connectTimeout * 1000;
     config.beforeSave = [asLoaded, o](book::SessionEntry& e) {
         if (o.protocol) {
             e.login_protocol = asLoaded.login_protocol;

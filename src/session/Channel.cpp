@@ -35,6 +35,7 @@ void Channel::attach(int fd, bool rlogin) {
     atMark_ = false;
     queue_.clear();
     queueHead_ = 0;
+    backlog_ = false;
 
     readN_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(readN_.get(), &QSocketNotifier::activated, this, [this] { emit readyRead(); });
@@ -146,7 +147,14 @@ bool Channel::flush() {
         ssize_t n = ::send(fd_, queue_.data() + queueHead_, queue_.size() - queueHead_, MSG_NOSIGNAL);
         if (n < 0) {
             if (wouldBlock(errno)) {
-                writeN_->setEnabled(true);  // wait for the socket to take more
+                // Wait for the socket to take more. What was sent is dropped from the front, so
+                // a queue that never quite empties does not keep growing.
+                if (queueHead_ >= kSendQueueLimit / 4) {
+                    queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(queueHead_));
+                    queueHead_ = 0;
+                }
+                backlog_ = true;
+                writeN_->setEnabled(true);
                 return true;
             }
             lose();
@@ -157,13 +165,15 @@ bool Channel::flush() {
     queue_.clear();
     queueHead_ = 0;
     if (writeN_) writeN_->setEnabled(false);
+    if (backlog_) {
+        backlog_ = false;
+        emit drained();
+    }
     return true;
 }
 
 void Channel::onWritable() {
-    if (fd_ < 0) return;
-    const bool hadQueue = queued() > 0;
-    if (flush() && hadQueue && queued() == 0) emit drained();
+    if (fd_ >= 0) flush();
 }
 
 void Channel::setReadNotifications(bool on) {
@@ -183,6 +193,7 @@ void Channel::close() {
     fd_ = -1;
     queue_.clear();
     queueHead_ = 0;
+    backlog_ = false;
 }
 
 }  // namespace orv::session

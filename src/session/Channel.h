@@ -16,7 +16,9 @@ class Channel : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLost = -16;  // the connection is gone
-    // A writer that finds more than this queued waits for drained() before writing more.
+    // A writer that finds more than this queued waits for drained() before writing more; the
+    // session stops reading from the host meanwhile, so a host that floods requests and never
+    // reads the answers is held back by TCP's own flow control.
     static constexpr std::size_t kSendQueueLimit = 256 * 1024;
 
     explicit Channel(QObject* parent = nullptr);
@@ -71,7 +73,7 @@ public:
 signals:
     void readyRead();
     void urgentData();
-    void drained();          // the send queue has emptied
+    void drained();          // the send queue has emptied after the socket had held it back
     void connectionLost();   // peer closed, or a hard send or receive error
 
 private:
@@ -86,6 +88,7 @@ private:
     uint8_t previousDelivered_ = 0;
     std::vector<uint8_t> queue_;
     std::size_t queueHead_ = 0;
+    bool backlog_ = false;  // the socket refused bytes since the queue was last empty
     std::unique_ptr<QSocketNotifier> readN_, writeN_, exceptN_;
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace orv::session {
 
@@ -38,9 +39,23 @@ bool bindLocalPort(int fd, const QHostAddress& remote, int port) {
     return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 
+// The message for a failed attempt followed by the system's reason.
+QString withReason(const QString& message, int error) {
+    return error == 0 ? message : QString("%1 (%2)").arg(message, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 }  // namespace
 
-ConnectionManager::ConnectionManager(QObject* parent) : QObject(parent) {}
+ConnectionManager::ConnectionManager(QObject* parent) : QObject(parent) {
+    attemptTimer_.setSingleShot(true);
+    connect(&attemptTimer_, &QTimer::timeout, this, [this] {
+        // The host never answered this address: on to the next one.
+        closeSocket();
+        lastError_ = ETIMEDOUT;
+        lastAtOnce_ = false;
+        connectNext();
+    });
+}
 
 ConnectionManager::~ConnectionManager() { cancel(); }
 
@@ -60,6 +75,7 @@ void ConnectionManager::start(const book::SessionEntry& entry, const QString& fi
     localPort_ = 1023;
     portAttempts_ = 0;
     lastError_ = 0;
+    lastAtOnce_ = false;
 
     // Everything is reported from the event loop, after start() has returned.
     QTimer::singleShot(0, this, [this, generation] {
@@ -109,11 +125,11 @@ void ConnectionManager::resolvePort() {
 
 void ConnectionManager::connectNext() {
     if (next_ >= addresses_.size()) {
-        // Every address failed: report the last failure as it happened.
-        if (lastError_ != 0)
-            fail(QString("Failed to connect:%1").arg(lastError_), "Error");
+        // Every address failed: report the last failure as it happened, with its reason.
+        if (lastAtOnce_ || lastError_ == 0)
+            fail(withReason("Connect failed", lastError_), "error");
         else
-            fail("Connect failed", "error");
+            fail(withReason(QString("Failed to connect:%1").arg(lastError_), lastError_), "Error");
         return;
     }
     localPort_ = 1023;
@@ -129,7 +145,8 @@ void ConnectionManager::connectTo(const QHostAddress& address) {
     const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
     fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
-        lastError_ = 0;
+        lastError_ = errno;
+        lastAtOnce_ = true;
         connectNext();
         return;
     }
@@ -145,7 +162,8 @@ void ConnectionManager::connectTo(const QHostAddress& address) {
         }
         if (localPort_ <= 0) {
             closeSocket();
-            lastError_ = 0;
+            lastError_ = EADDRINUSE;
+            lastAtOnce_ = true;
             connectNext();
             return;
         }
@@ -174,6 +192,7 @@ void ConnectionManager::connectTo(const QHostAddress& address) {
         connectNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
         connect(connectNotifier_.get(), &QSocketNotifier::activated, this,
                 [this] { connectFinished(); });
+        if (timeoutMs_ > 0) attemptTimer_.start(timeoutMs_);
         return;
     }
     const int err = errno;
@@ -182,11 +201,13 @@ void ConnectionManager::connectTo(const QHostAddress& address) {
         connectTo(addresses_[next_ - 1]);
         return;
     }
-    lastError_ = 0;  // failed at once
+    lastError_ = err;
+    lastAtOnce_ = true;
     connectNext();
 }
 
 void ConnectionManager::connectFinished() {
+    attemptTimer_.stop();
     connectNotifier_.reset();
     int err = 0;
     socklen_t len = sizeof err;
@@ -206,6 +227,7 @@ void ConnectionManager::connectFinished() {
         return;
     }
     lastError_ = err;
+    lastAtOnce_ = false;
     connectNext();
 }
 
@@ -216,6 +238,7 @@ void ConnectionManager::fail(const QString& message, const QString& caption) {
 }
 
 void ConnectionManager::closeSocket() {
+    attemptTimer_.stop();
     connectNotifier_.reset();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

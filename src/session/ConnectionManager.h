@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 #include "book/SessionEntry.h"
@@ -27,6 +28,10 @@ public:
     // Stops the attempt; nothing is reported afterwards.
     void cancel();
     bool connecting() const { return active_; }
+    // How long one address may take to answer before the next is tried (0: the system's own
+    // limit).
+    static constexpr int kDefaultTimeoutMs = 30000;
+    void setTimeout(int ms) { timeoutMs_ = ms; }
     // The name connected to (the entry's host or the firewall host).
     const QString& hostName() const { return host_; }
     int remotePort() const { return port_; }
@@ -61,7 +66,10 @@ private:
     int fd_ = -1;
     int localPort_ = 1023;
     int portAttempts_ = 0;
-    int lastError_ = 0;
+    int lastError_ = 0;       // errno of the last failure
+    bool lastAtOnce_ = false; // it failed at once, not while waiting for the host
+    int timeoutMs_ = kDefaultTimeoutMs;
+    QTimer attemptTimer_;
     std::unique_ptr<QSocketNotifier> connectNotifier_;
 };
 

@@ -42,6 +42,8 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     connect(&cm_, &ConnectionManager::established, this, &Session::onEstablished);
     connect(&channel_, &Channel::readyRead, this, &Session::pump);
     connect(&channel_, &Channel::urgentData, this, &Session::urgent);
+    // From the event loop: the queue can drain inside a write made while a batch is shown.
+    connect(&channel_, &Channel::drained, this, &Session::resumeReading, Qt::QueuedConnection);
     // A send error can surface in the middle of a batch: end the session from the event loop.
     connect(&channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
     scriptTimer_.setSingleShot(true);
@@ -71,6 +73,7 @@ void Session::start() {
         emit connectFailed(QString::fromStdString(*check.refusal), "Error");
         return;
     }
+    cm_.setTimeout(config_.connectTimeoutMs);
     book::applyCorrections(entry_, check.corrections);
     corrections_ = std::move(check.corrections);
     const std::string_view name = book::textOf(entry_.entry_name);
@@ -105,6 +108,9 @@ void Session::dropConnection() {
 
 void Session::onEstablished(int fd) {
     rloginSession_ = entry_.login_protocol == 1;
+    readPaused_ = false;
+    held_.clear();
+    heldUrgent_ = false;
     channel_.attach(fd, rloginSession_);
     online_ = true;
     typed_->setConnected(true);
@@ -150,19 +156,21 @@ void Session::startProtocol() {
 }
 
 void Session::pump() {
-    if (!online_) return;
+    if (!online_ || readPaused_) return;
     const int64_t started = nowMs();
-    for (int i = 0; i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
+    // Bytes held back when the send queue filled go first.
+    bool more = feedHeld();
+    for (int i = 0; more && i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
+        if (channel_.queueFull()) {
+            pauseReading();
+            break;
+        }
         chunk_.clear();
         urgentBefore_.clear();
         bool endsAtMark = false;
         const int n = channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
-        if (!urgentBefore_.empty()) {
-            deliver(batch_);  // what came before the mark is shown first
-            for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
-        }
+        for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
         if (n == Channel::kLost) {
-            deliver(batch_);  // what arrived before the close is still shown
             end(true);
             return;
         }
@@ -172,23 +180,22 @@ void Session::pump() {
             if (endsAtMark) beforeMark = chunk_.size();
             chunk_.resize(rlogin_.takeData(std::span(chunk_), beforeMark));
         }
+        // The urgent byte belongs right after this chunk; the exception notification does not
+        // always come, so it is collected here too.
+        const bool urgentAfter = rloginSession_ && endsAtMark;
         if (entry_.cr_to_crlf_inbound != 0) {
+            batch_.clear();
             for (uint8_t b : chunk_) {
                 batch_.push_back(b);
                 if (b == 13) batch_.push_back(10);
-                if (batch_.size() >= kBatch) deliver(batch_);
             }
+            more = feedUntilFull(batch_, urgentAfter);
         } else {
-            // No expansion: the chunk goes to the terminal in batches without another copy.
-            for (std::size_t at = 0; at < chunk_.size(); at += kBatch)
-                feedTerminal(std::span(chunk_.data() + at, std::min(kBatch, chunk_.size() - at)));
+            more = feedUntilFull(chunk_, urgentAfter);
         }
-        deliver(batch_);
-        // The urgent byte belongs right after this chunk; the exception notification does not
-        // always come, so it is collected here too.
-        if (rloginSession_ && endsAtMark) urgent();
+        if (more && urgentAfter) urgent();
     }
-    if (rloginSession_ && online_) urgent();
+    if (rloginSession_ && online_ && !readPaused_) urgent();
     if (script_ && !script_->finished()) {
         script_->tick(nowMs());
         scheduleScript();
@@ -196,10 +203,46 @@ void Session::pump() {
     emit received();
 }
 
-void Session::deliver(std::vector<uint8_t>& batch) {
-    if (batch.empty()) return;
-    feedTerminal(batch);
-    batch.clear();
+// Feeds the terminal in batches while the send queue has room. When the answers to the host fill
+// it (a host that floods requests and reads nothing), the rest is held and reading stops until
+// the queue has drained: memory stays bounded, and no byte is lost or reordered.
+bool Session::feedUntilFull(std::span<const uint8_t> bytes, bool urgentAfter) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (!online_) return false;
+        if (channel_.queueFull()) {
+            held_.assign(bytes.begin() + static_cast<long>(at), bytes.end());
+            heldUrgent_ = urgentAfter;
+            pauseReading();
+            return false;
+        }
+        const std::size_t n = std::min(kBatch, bytes.size() - at);
+        feedTerminal(bytes.subspan(at, n));
+        at += n;
+    }
+    return online_;
+}
+
+bool Session::feedHeld() {
+    if (held_.empty()) return true;
+    std::vector<uint8_t> held;
+    held.swap(held_);
+    const bool urgentAfter = heldUrgent_;
+    heldUrgent_ = false;
+    if (!feedUntilFull(held, urgentAfter)) return false;
+    if (urgentAfter) urgent();
+    return true;
+}
+
+void Session::pauseReading() {
+    readPaused_ = true;
+    channel_.setReadNotifications(false);
+}
+
+void Session::resumeReading() {
+    if (!online_ || !readPaused_) return;
+    readPaused_ = false;
+    channel_.setReadNotifications(true);
+    pump();  // the held bytes, then whatever waits in the socket
 }
 
 void Session::feedTerminal(std::span<const uint8_t> bytes) {
@@ -254,6 +297,8 @@ void Session::end(bool byHost) {
     online_ = false;
     typed_->setConnected(false);
     channel_.close();
+    readPaused_ = false;
+    held_.clear();
     scriptTimer_.stop();
     if (script_ && !script_->finished()) script_->connectionLost();
     terminal_->setWaitHook(nullptr);

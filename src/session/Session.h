@@ -48,6 +48,8 @@ struct SessionConfig {
     std::function<void(book::SessionEntry&)> beforeSave;
     // Answers the question about an existing log without asking: true overwrites, false appends.
     std::optional<bool> overwriteLog;
+    // How long each address may take to accept the connection (0: the system's own limit).
+    int connectTimeoutMs = ConnectionManager::kDefaultTimeoutMs;
 };
 
 class Session : public QObject,
@@ -79,6 +81,8 @@ public:
     // defaults for this session.
     const std::vector<book::EntryCorrection>& corrections() const { return corrections_; }
     bool online() const { return online_; }
+    // Reading from the host waits until the answers already queued for it have been sent.
+    bool readingPaused() const { return readPaused_; }
     // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
     bool rloginRawMode() const { return rlogin_.rawMode(); }
     bool rloginSession() const { return rloginSession_; }
@@ -171,7 +175,10 @@ private:
     void onEstablished(int fd);
     void startProtocol();
     void pump();
-    void deliver(std::vector<uint8_t>& batch);
+    bool feedUntilFull(std::span<const uint8_t> bytes, bool urgentAfter);
+    bool feedHeld();
+    void pauseReading();
+    void resumeReading();
     void feedTerminal(std::span<const uint8_t> bytes);
     void urgent();
     void end(bool byHost);
@@ -203,6 +210,10 @@ private:
     bool protocolAfterScript_ = false;
     std::vector<book::EntryCorrection> corrections_;
     std::vector<uint8_t> chunk_, batch_, urgentBefore_;
+    // Received bytes not yet shown because the send queue is full; reading waits meanwhile.
+    std::vector<uint8_t> held_;
+    bool heldUrgent_ = false;  // an Rlogin urgent byte is due after them
+    bool readPaused_ = false;
     output::FileCaptureSink captureSink_;
     std::unique_ptr<output::SessionCapture> capture_;
     // Pass-through sessions: a terminal that reads what is passed on, only for the log.

@@ -80,6 +80,33 @@ TEST(TelnetSession, NegotiatesRunsACommandAndReportsTheRealSize) {
     EXPECT_NE(screen.find("\n30 132\n"), std::string::npos) << screen;
 }
 
+// Every change of columns or rows reaches the host's tty: 132 columns switched on by the host
+// (DECCOLM), rows from the preferences, and back to 80.
+TEST(TelnetSession, SizeChangesReachTheHost) {
+    Peer peer(Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    Harness h(peer.port());
+    h.session->start();
+    ASSERT_TRUE(spinUntil([&] { return h.screenHas("$ "); })) << h.failure.toStdString() << h.screen();
+    const struct {
+        int rows;  // set from the preferences first; 0: unchanged
+        const char* command;
+        const char* mark;  // what the command prints when it is done
+        const char* size;
+    } steps[] = {
+        {0, "printf '\\033[?3h'; echo a$((1+1))\r", "a2\n", "24 132\n"},
+        {30, "echo b$((1+1))\r", "b2\n", "30 132\n"},
+        {0, "printf '\\033[?3l'; echo c$((1+1))\r", "c2\n", "30 80\n"},
+    };
+    for (const auto& step : steps) {
+        if (step.rows) h.session->setTerminalHeight(step.rows);
+        h.type(step.command);
+        ASSERT_TRUE(spinUntil([&] { return h.screenHas(step.mark); })) << step.command << h.screen();
+        h.type("stty size\r");
+        EXPECT_TRUE(spinUntil([&] { return h.screenHas(step.size); })) << step.size << h.screen();
+    }
+}
+
 TEST(TelnetSession, HostCloseEndsTheSessionAndSavesTheEntry) {
     Peer peer(Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
@@ -118,7 +145,8 @@ TEST(TelnetSession, RefusedConnectionIsReported) {
     Harness h(orv::test::freeLoopbackPort());
     h.session->start();
     ASSERT_TRUE(spinUntil([&] { return !h.failure.isEmpty(); }));
-    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") || h.failure == "Connect failed");
+    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") || h.failure.startsWith("Connect failed ("));
+    EXPECT_TRUE(h.failure.endsWith("(Connection refused)")) << h.failure.toStdString();
     EXPECT_FALSE(h.session->online());
 }
 

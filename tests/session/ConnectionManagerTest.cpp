@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Peers.h"
+#include "UnansweredPort.h"
 #include "session/ConnectionManager.h"
 
 using orv::book::SessionEntry;
@@ -111,10 +112,26 @@ TEST(ConnectionManager, ReportsFailuresWithTheirTexts) {
     const int closedPort = orv::test::freeLoopbackPort();
     ConnectionManager c;
     Outcome refused = run(c, entryFor("127.0.0.1", closedPort));
-    EXPECT_TRUE(refused.message == QString("Failed to connect:%1").arg(ECONNREFUSED) ||
-                refused.message == "Connect failed")
+    // The message is followed by the system's reason.
+    EXPECT_TRUE(refused.message == QString("Failed to connect:%1 (Connection refused)").arg(ECONNREFUSED) ||
+                refused.message == "Connect failed (Connection refused)")
         << refused.message.toStdString();
     EXPECT_LT(refused.fd, 0);
+}
+
+TEST(ConnectionManager, AnAddressThatNeverAnswersTimesOut) {
+    orv::test::UnansweredPort silent;
+    ASSERT_TRUE(silent.ok()) << "a connect to a full backlog was answered on this system";
+    ConnectionManager cm;
+    cm.setTimeout(300);
+    QElapsedTimer t;
+    t.start();
+    Outcome o = run(cm, entryFor("127.0.0.1", silent.port()));
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_EQ(o.message, QString("Failed to connect:%1 (Connection timed out)").arg(ETIMEDOUT));
+    EXPECT_EQ(o.caption, "Error");
+    EXPECT_LT(o.fd, 0);
+    EXPECT_FALSE(cm.connecting());
 }
 
 TEST(ConnectionManager, FirewallGoesToTheFirewallPortNotTheEntrysPort) {

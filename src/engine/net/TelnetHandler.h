@@ -1,12 +1,15 @@
 #pragma once
 // The Telnet command handler: the dispatcher hands it every byte from an IAC on until it declares
 // the command finished. It answers the host from a fixed policy and keeps the negotiated state.
+// Option negotiation follows RFC 1143: a request for the state an option is already in is never
+// answered, so a host that confirms everything cannot start an endless exchange.
 
 #include <cstdint>
 #include <initializer_list>
 
 #include "book/SessionEntry.h"
 #include "net/HostOutput.h"
+#include "net/TelnetOptionStates.h"
 
 namespace orv::net {
 
@@ -31,7 +34,8 @@ public:
     // After the dispatcher showed the data byte of IAC IAC.
     void dataByteShown() { state_ = 0; }
 
-    // A session was established: state byte 0, no command, window-size reporting off.
+    // A session was established: state byte 0, no command, window-size reporting off, every
+    // option off.
     void sessionStarted();
     // WILL NAWS; DO ECHO when local_echo is 0; DO BINARY when telnet_binary is set.
     void sendOpeningRequests();
@@ -43,17 +47,41 @@ public:
     void setReportingWindowSize(bool on) { reporting_ = on; }
 
 private:
+    // Where in a command the next byte falls.
+    enum class Phase : uint8_t {
+        Command,        // after IAC: the command code
+        Option,         // after WILL, WONT, DO or DONT: the option code, whatever its value
+        SubOption,      // after SB: the option being subnegotiated
+        TtypeCommand,   // after SB TERMINAL-TYPE: the subcommand
+        Payload,        // inside a subnegotiation, up to IAC SE
+        PayloadIac,     // an IAC inside a subnegotiation
+    };
+    using State = TelnetOptionStates::State;
+
     void send(std::initializer_list<uint8_t> bytes);
-    Result iacAfter(uint8_t previous);
-    Result option(uint8_t option, uint8_t previous);
+    Result end();
+    Result command(uint8_t b);
+    Result payloadIac(uint8_t b);
+    void sendTerminalType();
+    void negotiate(uint8_t verb, uint8_t option);
+    void hostAsksDo(uint8_t x);
+    void hostAsksDont(uint8_t x);
+    void hostOffersWill(uint8_t x);
+    void hostOffersWont(uint8_t x);
+    void weStarted(uint8_t x);     // our side of x is now on
+    void weStopped(uint8_t x);     // our side of x is now off
+    void hostStarted(uint8_t x);   // the host's side of x is now on
+    void hostStopped(uint8_t x);   // the host's side of x is now off
+
     book::SessionEntry& entry_;
     HostOutput& out_;
+    TelnetOptionStates options_;
     bool inCommand_ = false;
     uint8_t state_ = 0;
-    bool ttypePending_ = false;
+    Phase phase_ = Phase::Command;
+    uint8_t verb_ = 0;
+    bool ttypeSend_ = false;  // SB TERMINAL-TYPE SEND: answered at its IAC SE
     bool reporting_ = false;
-    bool skippingSubnegotiation_ = false;
-    bool nawsOffered_ = false;  // WILL NAWS has been sent this session
     int columns_ = 80;
     int rows_ = 24;
 };

@@ -123,13 +123,20 @@ void Terminal::resetTerm() {
 }
 
 void Terminal::setColumns(int columns) {
+    const int before = screen_.columns();
     screen_.setColumns(columns);
-    telnet_->setTerminalSize(screen_.columns(), screen_.rows());  // for the next size report
     events_->columnsChanged(screen_.columns());
+    if (screen_.columns() != before) sizeChanged();
 }
 
 void Terminal::setTerminalHeight(int rows) {
     screen_.setTerminalHeight(rows);
+    sizeChanged();
+}
+
+// The host that asked for the window size hears of every change (Telnet here, Rlogin through the
+// events).
+void Terminal::sizeChanged() {
     telnet_->setTerminalSize(screen_.columns(), screen_.rows());
     if (telnetSession() && telnet_->reportingWindowSize()) telnet_->sendWindowSizeReport();
     events_->terminalSizeChanged(screen_.columns(), screen_.rows());

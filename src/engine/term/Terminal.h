@@ -74,9 +74,10 @@ public:
     void sessionStarted();
     // Reset Term (Settings menu).
     void resetTerm();
-    // Columns 80/132 (ESC [ ? 3 h/l, preferences): the model changes width; nothing else.
+    // Columns 80/132 (ESC [ ? 3 h/l, preferences) and rows: a change is reported to the host
+    // when it asked for the window size.
     void setColumns(int columns);
-    void setTerminalHeight(int rows);  // reports the new size to the host when negotiated
+    void setTerminalHeight(int rows);
 
     // Network session: a 255 starts a Telnet command on Telnet sessions (login_protocol 0).
     void setNetworkSession(bool network) { network_ = network; }
@@ -116,6 +117,7 @@ public:
     void wyseClearScreen();
 
 private:
+    void sizeChanged();
     void dispatchByte(uint8_t b);
     // Fast paths of receive() (TerminalRuns.cpp): a run of bytes the per-byte steps would treat
     // alike is handled at once. Each returns the number of bytes it took, 0 when none.

@@ -59,12 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NegotiationCase{"DoUnknown", {255, 253, 99}, {255, 252, 99}},
         NegotiationCase{"WillUnknown", {255, 251, 99}, {255, 254, 99}},
-        NegotiationCase{"DontUnknown", {255, 254, 99}, {255, 252, 99}},
-        NegotiationCase{"WontUnknown", {255, 252, 99}, {255, 254, 99}},
+        // Refusals of an option that is off already are not answered.
+        NegotiationCase{"DontUnknown", {255, 254, 99}, {}},
+        NegotiationCase{"WontUnknown", {255, 252, 99}, {}},
+        NegotiationCase{"DoUnknownTwiceRefusedTwice", {255, 253, 99, 255, 253, 99},
+                        {255, 252, 99, 255, 252, 99}},
         NegotiationCase{"DoBinaryTwiceAnsweredOnce", {255, 253, 0, 255, 253, 0}, {255, 251, 0}},
         NegotiationCase{"DoEcho", {255, 253, 1}, {255, 252, 1}},
         NegotiationCase{"DoSga", {255, 253, 3}, {255, 251, 3}},
-        NegotiationCase{"DontSgaOnceWontSgaNever", {255, 254, 3, 255, 252, 3}, {255, 252, 3}},
+        NegotiationCase{"DontSgaWhileOffAndWontSgaNever", {255, 254, 3, 255, 252, 3}, {}},
+        NegotiationCase{"DoSgaThenDontSga", {255, 253, 3, 255, 253, 3, 255, 254, 3, 255, 254, 3},
+                        {255, 251, 3, 255, 252, 3}},
+        NegotiationCase{"WillSgaThenWontSga", {255, 251, 3, 255, 251, 3, 255, 252, 3, 255, 252, 3},
+                        {255, 253, 3, 255, 254, 3}},
         NegotiationCase{"WillSga", {255, 251, 3}, {255, 253, 3}},
         NegotiationCase{"Status", {255, 253, 5, 255, 251, 5}, {255, 252, 5, 255, 254, 5}},
         NegotiationCase{"TimingMark", {255, 253, 6, 255, 251, 6}, {255, 252, 6, 255, 254, 6}},
@@ -73,21 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
                         {255, 251, 31, 255, 250, 31, 0, 80, 0, 24, 255, 240}},
         NegotiationCase{"Ayt", {255, 246}, {255, 241}},
         NegotiationCase{"NopAndDataMarkSilent", {255, 241, 255, 242}, {}},
-        NegotiationCase{"ExtendedOptionsList", {255, 253, 255, 255, 251, 255},
+        NegotiationCase{"ExtendedOptionsList", {255, 253, 255, 255, 251, 255, 255, 253, 255},
                         {255, 251, 255, 255, 253, 255}},
+        NegotiationCase{"DoTtypeTwice", {255, 253, 24, 255, 253, 24}, {255, 251, 24}},
         NegotiationCase{"TtypeSend",
                         {255, 250, 24, 1, 255, 240},
                         {255, 250, 24, 0, 'v', 't', '1', '0', '0', 255, 240}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TelnetHandler, EchoNegotiationSetsLocalEchoWithoutReply) {
+TEST(TelnetHandler, EchoNegotiationSetsLocalEcho) {
     Driver d;
     d.entry.local_echo = 1;
-    d.feed({255, 251, 1});
+    d.feed({255, 251, 1});  // taken without a reply
     EXPECT_EQ(d.entry.local_echo, 0);
-    d.feed({255, 252, 1});
-    EXPECT_EQ(d.entry.local_echo, 1);
     EXPECT_TRUE(d.out.all.empty());
+    d.feed({255, 252, 1, 255, 252, 1});  // the host stops echoing: confirmed once
+    EXPECT_EQ(d.entry.local_echo, 1);
+    EXPECT_EQ(d.out.all, (Bytes{255, 254, 1}));
+
+    Driver asked;  // the answer to our own DO ECHO is not answered again
+    asked.entry.local_echo = 0;
+    asked.telnet.sendOpeningRequests();
+    asked.out.all.clear();
+    asked.feed({255, 251, 1, 255, 251, 1});
+    EXPECT_EQ(asked.entry.local_echo, 0);
+    EXPECT_TRUE(asked.out.all.empty());
 }
 
 TEST(TelnetHandler, BinaryFollowsTheHost) {
@@ -109,8 +126,11 @@ TEST(TelnetHandler, WindowSizeReportUsesCurrentSizeAndFollowsNaws) {
     d.feed({255, 253, 31});          // the host's answer: only the report follows
     EXPECT_TRUE(d.telnet.reportingWindowSize());
     EXPECT_EQ(d.out.all, (Bytes{255, 251, 31, 255, 250, 31, 0, 132, 0, 50, 255, 240}));
+    d.feed({255, 253, 31});  // asked again for what is on: no answer, no second report
+    EXPECT_EQ(d.out.all.size(), 12u);
     d.feed({255, 254, 31});
     EXPECT_FALSE(d.telnet.reportingWindowSize());
+    EXPECT_EQ(d.out.all.size(), 15u);  // WONT NAWS confirms the change
 }
 
 TEST(TelnetHandler, EscapedIacIsOneDataByteAndTheNextIacIsACommandAgain) {

@@ -189,11 +189,16 @@ TEST(Terminal, HeightChangeIsReportedToTelnetHostsThatAskedForIt) {
     rig.term->setTerminalHeight(40);
     EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 80, 0, 40, 255, 240}));
     EXPECT_EQ(rig.hooks.sizes.back(), std::make_pair(80, 40));
-    rig.term->setColumns(132);  // no report of its own, but the next one has the new width
-    EXPECT_EQ(rig.out.all.size(), 9u);
     rig.out.all.clear();
-    rig.push("\xff\xfd\x1f");
+    rig.push("\x1b[?3h");  // DECCOLM from the host: the new width is reported too
     EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 132, 0, 40, 255, 240}));
+    EXPECT_EQ(rig.hooks.sizes.back(), std::make_pair(132, 40));
+    rig.out.all.clear();
+    rig.term->setColumns(132);  // no change, no report
+    rig.push("\xff\xfd\x1f");  // asked again for what is on: nothing
+    EXPECT_TRUE(rig.out.all.empty());
+    rig.term->setColumns(80);
+    EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 80, 0, 40, 255, 240}));
 
     Rig rlogin;
     rlogin.entry.login_protocol = 1;
