@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -21,17 +21,45 @@ namespace orv::cli {
 namespace {
 
 constexpr size_t kBatch = 1023;  // the receive pump's largest batch
+// The file is read in blocks of whole batches, so that the batches fed are the same however the
+// reads fall: 64 batches, just under 64 KiB.
+constexpr size_t kBlock = 64 * kBatch;
 
-bool readAll(const std::string& path, std::vector<uint8_t>& bytes) {
-    if (path == "-") {
-        std::cin >> std::noskipws;
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f != stdin) std::fclose(f);
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openInput(const std::string& path) {
+    if (path == "-") return File(stdin);
+    return File(std::fopen(path.c_str(), "rb"));
+}
+
+// Fills buf as far as the input goes; fewer bytes only at its end. False on a read error.
+bool readBlock(std::FILE* f, std::vector<uint8_t>& buf, size_t& got) {
+    got = 0;
+    while (got < buf.size()) {
+        const size_t n = std::fread(buf.data() + got, 1, buf.size() - got, f);
+        got += n;
+        if (n == 0) return !std::ferror(f);
+    }
+    return true;
+}
+
+// Feeds the whole input to the terminal in receive-pump batches as it is read.
+bool replayInput(std::FILE* f, term::Terminal& terminal) {
+    std::vector<uint8_t> block(kBlock);
+    for (;;) {
+        size_t got = 0;
+        const bool ok = readBlock(f, block, got);
+        const std::span<const uint8_t> bytes(block.data(), got);
+        for (size_t at = 0; at < bytes.size(); at += kBatch)
+            terminal.feed(bytes.subspan(at, std::min(kBatch, bytes.size() - at)));
+        if (!ok) return false;
+        if (got < block.size()) return true;
+    }
 }
 
 // The option's whole text as a number within lo..hi.
@@ -98,18 +126,14 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (rows) entry.term_height = static_cast<int16_t>(rows);
     if (options->flags.count("--rlogin")) entry.login_protocol = 1;
 
-    std::vector<uint8_t> bytes;
-    if (!readAll(*input, bytes)) {
-        printError(err, "--replay: cannot read " + *input);
-        return kExitUsage;
-    }
-
+    const File file = openInput(*input);
     net::RecordingHostOutput replies;
     term::Terminal terminal(entry, replies, scrollback);
     terminal.setNetworkSession(true);
-    const std::span<const uint8_t> all(bytes);
-    for (size_t at = 0; at < all.size(); at += kBatch)
-        terminal.feed(all.subspan(at, std::min(kBatch, all.size() - at)));
+    if (!file || !replayInput(file.get(), terminal)) {
+        printError(err, "--replay: cannot read " + *input);
+        return kExitUsage;
+    }
 
     if (const std::string* repliesPath = options->value("--replies")) {
         std::ofstream f(*repliesPath, std::ios::binary | std::ios::trunc);

@@ -6,6 +6,9 @@
 
 #include "book/SessionEntry.h"
 #include "CliProcess.h"
+#include "net/HostOutput.h"
+#include "term/ScreenDump.h"
+#include "term/Terminal.h"
 
 namespace {
 
@@ -91,6 +94,42 @@ TEST_F(Replay, WorkingEntryComesFromTheDataFolder) {
     EXPECT_TRUE(missing.err.contains("nosuch")) << missing.err.toStdString();
 }
 
+// A replay reads its input in blocks; the screen and the replies are those of the terminal fed the
+// whole input in receive-pump batches (1023 bytes), from a file and from standard input alike.
+// Cursor reports and sequences lie across the block and batch edges.
+TEST_F(Replay, LongInputGivesTheScreenAndRepliesOfPumpBatches) {
+    QByteArray input;
+    for (int i = 0; input.size() < 300000; ++i) {
+        input += "line " + QByteArray::number(i) + " \x1b[" + QByteArray::number(i % 24 + 1) + ";" +
+                 QByteArray::number(i % 70 + 1) + "H\x1b[1;3" + QByteArray::number(i % 8) + "mtext\x1b[0m\r\n";
+        if (i % 97 == 0) input += "\x1b[6n";
+    }
+    for (int edge : {65472, 2 * 65472, 1023 * 70}) input.insert(edge - 2, "\x1b[6n");
+
+    orv::book::SessionEntry entry;
+    orv::net::RecordingHostOutput sent;
+    orv::term::Terminal terminal(entry, sent, 1000);
+    terminal.setNetworkSession(true);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(input.constData());
+    for (qsizetype at = 0; at < input.size(); at += 1023)
+        terminal.feed(std::span(bytes + at, static_cast<size_t>(std::min<qsizetype>(1023, input.size() - at))));
+    const QByteArray wantScreen = QByteArray::fromStdString(orv::term::dumpScreen(terminal.screen()));
+    const QByteArray wantReplies(reinterpret_cast<const char*>(sent.all.data()), static_cast<qsizetype>(sent.all.size()));
+    ASSERT_GT(wantReplies.count("R"), 3000 / 97);
+
+    const QString in = file("in", input);
+    const QString replies = dir.filePath("replies");
+    for (const QString& source : {in, QString("-")}) {
+        QFile::remove(replies);
+        const ReplayRun r = replay({"--replay", source, "--replies", replies}, source == "-" ? input : QByteArray());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, wantScreen) << source.toStdString();
+        QFile f(replies);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), wantReplies) << source.toStdString();
+    }
+}
+
 TEST_F(Replay, BadOptionsAndFilesExitWithUsage) {
     const QString in = file("in", "x");
     const struct {
@@ -104,6 +143,7 @@ TEST_F(Replay, BadOptionsAndFilesExitWithUsage) {
         {{"--replay", in, "--scrollback", "3001"}, "--scrollback"},
         {{"--replay", in, "--bogus"}, "--bogus"},
         {{"--replay", dir.filePath("absent")}, "absent"},
+        {{"--replay", dir.path()}, "cannot read"},  // a folder is not read as an empty file
         {{"--replay", in, "--replies", dir.filePath("no/such/dir/r")}, "--replies"},
     };
     for (const auto& c : cases) {

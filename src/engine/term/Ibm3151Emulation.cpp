@@ -46,9 +46,11 @@ public:
 private:
     void execute(const SequenceBuffer& seq, uint8_t final) {
         ScreenModel& s = t_.screen();
-        // The first and second body bytes before the final one (0 when the body is shorter).
-        const uint8_t first = seq.count > 2 ? seq.bytes[1] : 0;
-        const uint8_t second = seq.count > 3 ? seq.bytes[2] : 0;
+        // The bytes between ESC and the final one. The argument forms are matched whole: ESC > B is
+        // one byte before B, ESC 4 x a and ESC 4 x b are two, so ESC 4 ! ! a is none of them.
+        const int arguments = seq.count - 2;
+        const uint8_t first = arguments >= 1 ? seq.bytes[1] : 0;
+        const uint8_t second = arguments == 2 ? seq.bytes[2] : 0;
         if (final != 'B') attributePending_ = false;
         switch (final) {
         case 'A':  // cursor up, not above row 0
@@ -57,7 +59,7 @@ private:
         case 'B':
             if (seq.count == 2) {  // ESC B: cursor down, not below the bottom margin row
                 cursorDownToMargin(t_);
-            } else if (first == '>' && attributePending_) {  // ESC @ ... ESC > B: normal
+            } else if (arguments == 1 && first == '>' && attributePending_) {  // ESC @ … ESC > B
                 attributePending_ = false;
                 normalAttribute();
             }

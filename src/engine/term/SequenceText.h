@@ -20,6 +20,14 @@ inline const char* findSemicolon(const char* s) {
     return nullptr;
 }
 
+// True when the text is only digits and ";": a parameter list without a private marker or an
+// intermediate byte. An empty text is one.
+inline bool isNumberList(const char* s) {
+    for (; *s != '\0'; ++s)
+        if ((*s < '0' || *s > '9') && *s != ';') return false;
+    return true;
+}
+
 // Two numbers separated by ";" as CUP and DECSTBM read them. A value not given is 0.
 struct NumberPair {
     int first = 0;

@@ -180,8 +180,8 @@ int Terminal::receive(std::span<const uint8_t> bytes) {
 int Terminal::batchEnd() { return zmodem_->batchEnd(); }
 
 void Terminal::dispatchByte(uint8_t b) {
-    // 1. Printer controller: every byte goes to the printer until it recognises the end. (The
-    //    default hooks do nothing: their calls are skipped.)
+    // The printer controller takes every byte until it recognises its end. (The default hooks do
+    // nothing: their calls are skipped.)
     if (printer_ != &defaultPrinter_) {
         if (printer_->controllerOn()) {
             printer_->printerControllerByte(b);
@@ -189,7 +189,7 @@ void Terminal::dispatchByte(uint8_t b) {
         }
         printer_->resetTerminator();
     }
-    // 2. Telnet command in progress.
+    // A Telnet command being read takes the byte; the data byte of IAC IAC comes back as text.
     if (telnet_->commandInProgress()) {
         if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) {
             if (capture_->captureOn()) capture_->captureByte(kIac);  // an escaped data byte
@@ -197,21 +197,23 @@ void Terminal::dispatchByte(uint8_t b) {
         }
         return;
     }
-    // 3. ZMODEM detector collecting a header.
+    // The ZMODEM detector takes every byte while it collects a header.
     if (zmodem_ != &defaultZmodem_ && zmodem_->detecting()) {
         zmodem_->feed(b);
         return;
     }
-    // 4. Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
-    //    that a firewall which is itself a Telnet host still gets its negotiation answered.
+    // Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
+    // that a firewall which is itself a Telnet host still gets its negotiation answered.
     if (!network_ || (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
-    // 5. CR abandons a sequence and is then handled as a control.
+    // CR abandons a sequence and is then handled as a control; inside a sequence every other
+    // byte goes to the collector.
     if (b == 13) seq_.collecting = false;
     if (seq_.collecting) {
         collectByte(b);
         return;
     }
-    // 7. Capture.
+    // Capture. With an emulation that reads sequences, ESC (and a C1 control on VT220/VT320)
+    // starts one at once and is not captured; any other byte is captured, then interpreted.
     const int t = type();
     if (capture_ != &defaultCapture_ && capture_->captureOn()) {
         if (t != 0 && t != kTty) {
@@ -354,7 +356,8 @@ void Terminal::zmodemCheck(int slot, int col) {
         zmodem_->start();
 }
 
-// Steps 1 and 2 of the printable path; the rest is printable().
+// A printable byte outside a sequence. On Telnet a 255 starts a command, unless it is the data
+// byte of IAC IAC; VT220 and VT320 take 132..159 as C1 controls; anything else is printable().
 void Terminal::printableByte(uint8_t b) {
     clearPendingReturn();
     if (b == kIac && telnetSession()) {

@@ -107,7 +107,9 @@ public:
     void setKeypadApplication(bool on);  // entry flag and live flag
     // Clears a pending carriage return: the flag is cleared and the cursor goes to column 0.
     void clearPendingReturn();
-    // Draw and store one printable byte (steps 3..11 of the printable path).
+    // Stores one printable byte at the cursor: stripped to seven bits when the entry asks, after a
+    // deferred wrap, shifting the line in insert mode, through the line-drawing set when active,
+    // with the current attribute; the line watcher sees the line up to it.
     void printable(uint8_t b);
     // Printable bytes between two control sequences an emulation carries out at once: stored
     // here, as printRun() would store them, when the next "ESC [" follows them. Returns the bytes

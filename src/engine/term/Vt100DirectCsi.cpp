@@ -64,12 +64,12 @@ void Vt100FamilyEmulation::cursorForward(int n) {
 
 namespace {
 // EL 0 (or none) erases to the end of the line, EL 1 from its start through the cell before the
-// cursor, EL 2 all of it; worked out without a branch on which.
-[[gnu::always_inline]] inline void eraseLine(ScreenModel& scr, char parameter) {
-    if (parameter != '\0' && (parameter < '0' || parameter > '2')) return;
+// cursor, EL 2 all of it; worked out without a branch on which. Any other number does nothing.
+[[gnu::always_inline]] inline void eraseLine(ScreenModel& scr, int parameter) {
+    if (static_cast<unsigned>(parameter) > 2u) return;
     const int col = std::clamp(scr.cursorCol, 0, kLineCells);
-    const bool fromStart = parameter == '1';
-    const bool whole = parameter == '2';
+    const bool fromStart = parameter == 1;
+    const bool whole = parameter == 2;
     const int from = pick(fromStart | whole, 0, col);
     const int to = pick(fromStart, col, kLineCells);
     const int length = pick(fromStart, scr.rowLine(scr.cursorRow).length, pick(whole, 0, col));
@@ -77,7 +77,7 @@ namespace {
 }
 }  // namespace
 
-void Vt100FamilyEmulation::eraseInLine(char parameter) { eraseLine(t_.screen(), parameter); }
+void Vt100FamilyEmulation::eraseInLine(int parameter) { eraseLine(t_.screen(), parameter); }
 
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here. The numbers are read in the same loop that meets the final byte,
@@ -103,7 +103,7 @@ void Vt100FamilyEmulation::eraseInLine(char parameter) { eraseLine(t_.screen(), 
         }
         numbers[count++] = value;
         // The number rules of the buffered parser: a missing count is 1, the first number is read
-        // from the start of the parameters, ED and EL look at the first parameter byte only.
+        // from the start of the parameters, ED and EL take the first number (none is 0).
         const bool hasParameters = i > 0;
         const int first = numbers[0];
         const int countOrOne = hasParameters ? first : 1;
@@ -117,8 +117,8 @@ void Vt100FamilyEmulation::eraseInLine(char parameter) { eraseLine(t_.screen(), 
             scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
             scr.cursorCol = std::clamp(numbers[1], 1, scr.columns()) - 1;
             break;
-        case 'J': eraseInDisplay(hasParameters ? static_cast<char>(p[0]) : '\0'); break;
-        case 'K': eraseLine(scr, hasParameters ? static_cast<char>(p[0]) : '\0'); break;
+        case 'J': eraseInDisplay(first); break;
+        case 'K': eraseLine(scr, first); break;
         case 'm':
             if (hasParameters)
                 applyGraphicRendition(numbers, count);

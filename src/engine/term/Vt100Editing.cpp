@@ -7,24 +7,28 @@
 
 namespace orv::term {
 
-// The parameter byte of ED and EL; the "?" forms count only while selective erase is allowed.
-char Vt100FamilyEmulation::eraseParameter(const SequenceText& s) const {
-    if (s.at(1) == '?') return t_.modes().selectiveErase ? s.at(2) : 'x';
-    return s.at(1);
+// The first number of ED and EL, read whole (none is 0); -1 when the sequence is none of them:
+// another marker, an intermediate byte, or the "?" form while selective erase is off.
+int Vt100FamilyEmulation::eraseParameter(const SequenceText& s) const {
+    const char* p = s.parameters();
+    if (*p == '?') {
+        if (!t_.modes().selectiveErase) return -1;
+        ++p;
+    }
+    return isNumberList(p) ? leadingNumber(p) : -1;
 }
 
 // "0" at home first pushes the whole screen into the history, as "2" does. The screen then
 // consists of new blank lines: erasing them again would change nothing.
-void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
+void Vt100FamilyEmulation::eraseInDisplay(int parameter) {
     ScreenModel& scr = t_.screen();
     switch (parameter) {
-    case '2':
+    case 2:
         scr.cursorRow = 0;
         scr.cursorCol = 0;
         scr.pushScreenToHistory(scr.rows());
         break;
-    case '0':
-    case '\0':
+    case 0:
         if (scr.cursorRow == 0 && scr.cursorCol == 0) {
             scr.pushScreenToHistory(scr.rows());
             break;
@@ -32,7 +36,7 @@ void Vt100FamilyEmulation::eraseInDisplay(char parameter) {
         scr.eraseToEndOfLine(scr.cursorRow, scr.cursorCol);
         for (int r = scr.cursorRow + 1; r < scr.rows(); ++r) scr.eraseToEndOfLine(r, 0);
         break;
-    case '1':
+    case 1:
         for (int r = 0; r < scr.cursorRow; ++r) scr.eraseToEndOfLine(r, 0);
         scr.eraseFromStartOfLine(scr.cursorRow, scr.cursorCol);
         break;

@@ -63,6 +63,8 @@ private:
     void deviceStatus(const SequenceText& s);
     void scrollRegion(const SequenceText& s);
     void setMode(const SequenceText& s, bool on);
+    void setOneMode(bool dec, int mode, bool on);
+    static bool isDeviceAttributesRequest(const SequenceText& s);
     void selectGraphicRendition(const SequenceText& s);
     void applyGraphicRendition(const int* numbers, int count);
     void plainGraphicRendition();
@@ -72,9 +74,9 @@ private:
     void nextLine();
 
     // Erasing and editing (Vt100Editing.cpp).
-    char eraseParameter(const SequenceText& s) const;
-    void eraseInDisplay(char parameter);
-    void eraseInLine(char parameter);  // in Vt100DirectCsi.cpp, with the direct reading
+    int eraseParameter(const SequenceText& s) const;
+    void eraseInDisplay(int parameter);
+    void eraseInLine(int parameter);  // in Vt100DirectCsi.cpp, with the direct reading
     void insertLines(int n);
     void deleteLines(int n);
     void deleteCharacters(int n);

@@ -39,8 +39,8 @@ void Vt100FamilyEmulation::parse() {
     case 'n':  // DSR
         deviceStatus(s);
         break;
-    case 'c':  // DA: only ESC [ c is answered; ESC c (RIS) is ignored
-        if (s.length() == 2) answer(Vt100Request::DeviceAttributes);
+    case 'c':  // DA: ESC [ c and ESC [ 0 c are answered; ESC c (RIS) and ESC [ > c are not
+        if (isDeviceAttributesRequest(s)) answer(Vt100Request::DeviceAttributes);
         break;
     case 'Z':  // DECID (and CSI Z)
         answer(Vt100Request::DeviceAttributes);
@@ -79,11 +79,11 @@ void Vt100FamilyEmulation::parse() {
     case 'i':  // MC
         printerController(s);
         break;
-    case 'F':  // S7C1T
-        t_.modes().eightBitControls = false;
+    case 'F':  // S7C1T (ESC SP F); CSI … F is not implemented
+        if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = false;
         break;
-    case 'G':  // S8C1T
-        t_.modes().eightBitControls = true;
+    case 'G':  // S8C1T (ESC SP G); CSI … G is not implemented
+        if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = true;
         break;
     case '@':  // ICH
         insertCharacters(s.countOrOne());
@@ -157,6 +157,14 @@ void Vt100FamilyEmulation::cursorPosition(const SequenceText& s) {
     scr.cursorCol = col - 1;
 }
 
+// No parameter or a single 0 (the same request); other numbers and a marker are not answered.
+bool Vt100FamilyEmulation::isDeviceAttributesRequest(const SequenceText& s) {
+    if (s.introducer() != '[') return false;
+    for (const char* p = s.parameters(); *p != '\0'; ++p)
+        if (*p != '0') return false;
+    return true;
+}
+
 void Vt100FamilyEmulation::deviceStatus(const SequenceText& s) {
     const char* body = s.body();
     if (std::strcmp(body, "[5") == 0)
@@ -186,21 +194,39 @@ void Vt100FamilyEmulation::scrollRegion(const SequenceText& s) {
     scr.cursorCol = 0;
 }
 
-// Tested in this order on the body.
+// SM / RM: each number of the list is read whole and acts only when it names a mode this family
+// knows, with or without the "?" of the private modes; any other number, marker or an
+// intermediate byte does nothing (ESC [ ? 1049 h is not ESC [ ? 1 h).
 void Vt100FamilyEmulation::setMode(const SequenceText& s, bool on) {
+    if (s.introducer() != '[') return;
+    const bool dec = s.at(1) == '?';
+    const char* p = s.parameters() + (dec ? 1 : 0);
+    if (!isNumberList(p)) return;
+    for (;;) {
+        setOneMode(dec, leadingNumber(p), on);
+        p = findSemicolon(p);
+        if (!p) break;
+        ++p;
+    }
+}
+
+void Vt100FamilyEmulation::setOneMode(bool dec, int mode, bool on) {
     TerminalModes& m = t_.modes();
-    if (s.at(2) == '8')  // DECARM (ESC [ ? 8)
-        m.autoRepeat = on;
-    else if (std::strncmp(s.body(), "[20", 3) == 0)  // LNM
-        m.newlineMode = on;
-    else if (s.at(1) == '4')  // IRM
-        m.insertMode = on;
-    else if (s.at(2) == '7')  // DECAWM
-        m.autowrap = on;
-    else if (s.at(2) == '1')  // DECCKM
-        m.cursorKeysApplication = on;
-    else if (s.at(2) == '3')  // DECCOLM: the width only, no clear
-        t_.setColumns(on ? 132 : 80);
+    if (dec) {
+        switch (mode) {
+        case 1: m.cursorKeysApplication = on; break;  // DECCKM
+        case 3: t_.setColumns(on ? 132 : 80); break;  // DECCOLM: the width only, no clear
+        case 7: m.autowrap = on; break;               // DECAWM
+        case 8: m.autoRepeat = on; break;             // DECARM
+        default: break;
+        }
+    } else {
+        switch (mode) {
+        case 4: m.insertMode = on; break;    // IRM
+        case 20: m.newlineMode = on; break;  // LNM
+        default: break;
+        }
+    }
 }
 
 // Every number writes its attribute into the cell under the cursor as well.

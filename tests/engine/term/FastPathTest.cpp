@@ -69,6 +69,7 @@ std::string randomStream(std::mt19937& rng, size_t size) {
         "\x1b(B", "\x1b)0", "\x1b[4h", "\x1b[4l", "\x1b[?7l", "\x1b[?7h", "\x1b[5n", "\x1b[6n", "\x1b[c",
         "\x1bPq1;2\x1b\\", "\x1b[?1h", "\x1b[20h", "\x1b#8", "\x1b[3;20r", "\x1b[r", "\x1b" "D", "\x1bM", "\x1b=",
         "\x1b[>c", "\x1b[?3h", "\x1b[?3l", "\x9b" "2J", "\x90" "abc\x9c", "\x1b[1\r2m", "\xff\xff", "\x1b[1;2\"q",
+        "\x1b G", "\x1b F", "\x1b[?1049h", "\x1b[?7;1l", "\x1b[0c",
     };
     static const char kFinals[] = "@ABCDEFGJKLMXZcfhilmnqrsu}~HPSTxy<|";
     // A number as hosts write it, including the forms the direct CSI reading must get right.
