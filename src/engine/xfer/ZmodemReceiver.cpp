@@ -256,6 +256,16 @@ void ZmodemReceiver::onAttention(int r) {
 void ZmodemReceiver::onFileInfo(int r) {
     readHeader();
     if (r == kGotCrcW) {
+        auto info = sub_reader_.data();
+        // The same header again before any data (the sender saw our ZRINIT twice): answer as
+        // before, without touching the file a second time.
+        if ((state_ == ZRPOS || state_ == ZSKIP) && !data_since_header_ &&
+            std::equal(info.begin(), info.end(), last_info_.begin(), last_info_.end())) {
+            resendState();
+            return;
+        }
+        last_info_.assign(info.begin(), info.end());
+        data_since_header_ = false;
         error_count_ = 0;
         events_.status("Received file header");
         processFileHeader();
@@ -272,9 +282,15 @@ void ZmodemReceiver::onData(int r) {
     if (r >= kGotCrcE && r <= kGotCrcW) {
         auto data = sub_reader_.data();
         if (!data.empty()) {
-            if (!file_open_) return finish(xfer_error::kFileOpen);
+            if (!file_open_) {
+                // Data for the current file after its ZEOF (a sender answering a repeated ZRPOS)
+                // goes to the same file; with no current file it is refused.
+                if (!writable_ || !files_.openExisting(name_)) return finish(xfer_error::kFileOpen);
+                file_open_ = true;
+            }
             if (!files_.write(bytes_done_, data)) return finish(xfer_error::kFileWrite);
             bytes_done_ += data.size();
+            data_since_header_ = true;
             progress();
         }
         switch (r) {
@@ -306,6 +322,7 @@ void ZmodemReceiver::onData(int r) {
 
 void ZmodemReceiver::processFileHeader() {
     resume_offset_ = 0;
+    writable_ = false;
     if (file_open_) {
         file_open_ = false;
         files_.close();
@@ -352,7 +369,7 @@ void ZmodemReceiver::processFileHeader() {
                 events_.error("Failed to open file");
                 return finish(xfer_error::kFileOpen);
             }
-            file_open_ = true;
+            file_open_ = writable_ = true;
             sendHex(ZRPOS);
             bytes_done_ = resume_offset_ = *existing;
             progress();
@@ -365,7 +382,7 @@ void ZmodemReceiver::processFileHeader() {
         events_.error("Failed to open file");
         return finish(xfer_error::kFileOpen);
     }
-    file_open_ = true;
+    file_open_ = writable_ = true;
     tx_ = Header{};
     sendHex(ZRPOS);
     state_ = ZRPOS;

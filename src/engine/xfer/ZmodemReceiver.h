@@ -95,6 +95,9 @@ private:
 
     std::string name_;
     bool file_open_ = false;
+    bool writable_ = false;
+    std::vector<uint8_t> last_info_;  // the last file header taken
+    bool data_since_header_ = false;  // the current file was created or opened by this receive
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;
     uint64_t resume_offset_ = 0;

@@ -138,6 +138,7 @@ void ZmodemSender::onInitHeader(int r) {
 }
 
 void ZmodemSender::takeReceiverInit() {
+    receiver_init_ = rx_;
     crc32_data_ = (rx_.zf0() & CANFC32) != 0;
     link_.writer().escape_all = (rx_.zf0() & ESCCTL) != 0;
     uint32_t buffer = rx_.p[0] + 256u * rx_.p[1];
@@ -236,6 +237,11 @@ void ZmodemSender::finishBatch() {
 void ZmodemSender::onFileHeader(int r) {
     switch (r) {
         case ZRINIT:
+            // The same ZRINIT again while our ZFILE waits for its answer is the receiver's reply
+            // to our ZRQINIT crossing the ZFILE: sending the ZFILE again would draw a second
+            // ZSKIP or ZRPOS that the next file would take as its own. A lost ZFILE is sent
+            // again on the timeout.
+            if (state_ == ZFILE && rx_ == receiver_init_) return;
             takeReceiverInit();
             sendInit(true);
             return;
@@ -319,6 +325,8 @@ void ZmodemSender::pump(uint64_t now_ms) {
     now_ = now_ms;
     size_t sent = 0;
     while (mode_ == Mode::Streaming && sent < kPumpBytes) {
+        // Input that came before this subpacket and was no interruption is stale.
+        link_.purge();
         block_.resize(block_length_);
         std::optional<size_t> got = files_.read(paths_[file_index_], stream_pos_, block_);
         if (!got) {

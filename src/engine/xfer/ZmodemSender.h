@@ -92,6 +92,7 @@ private:
     int state_ = zm::ZRQINIT;
     zm::Header tx_;
     zm::Header rx_;
+    zm::Header receiver_init_;  // the ZRINIT taken last
     int error_count_ = 0;
     bool crc32_data_ = false;
     uint32_t block_length_ = 1024;

@@ -10,6 +10,7 @@
 
 #include "net/HostOutput.h"
 #include "xfer/MemoryFileOps.h"
+#include "xfer/TransferFormat.h"
 #include "xfer/TransferEvents.h"
 #include "xfer/ZmodemReceiver.h"
 #include "xfer/ZmodemSender.h"
@@ -19,6 +20,11 @@ namespace orv::xfer::test {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 inline Bytes randomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
