@@ -23,7 +23,9 @@ namespace {
 
 struct Wire : orv::net::HostOutput {
     using orv::net::HostOutput::sendToHost;
-    void sendToHost(std::span<const uint8_t> b) override { pending.insert(pending.end(), b.begin(), b.end()); }
+    void sendToHost(std::span<const uint8_t> b) override {
+        pending.insert(pending.end(), b.begin(), b.end());
+    }
     std::vector<uint8_t> pending;
 };
 
@@ -63,11 +65,14 @@ void transfer(benchmark::State& state, uint32_t block, bool escape) {
         while (!(tx.isDone() && rx.isDone())) {
             bool moved = false;
             if (tx.wantsPump()) tx.pump(0), moved = true;
-            if (!to_rx.pending.empty()) deliver(to_rx, [&](auto s) { rx.feed(s, 0); }), moved = true;
-            if (!to_tx.pending.empty()) deliver(to_tx, [&](auto s) { tx.feed(s, 0); }), moved = true;
+            if (!to_rx.pending.empty())
+                deliver(to_rx, [&](auto s) { rx.feed(s, 0); }), moved = true;
+            if (!to_tx.pending.empty())
+                deliver(to_tx, [&](auto s) { tx.feed(s, 0); }), moved = true;
             if (!moved) break;
         }
-        if (rx.result() != 0 || dst.files["big.bin"] != data()) state.SkipWithError("transfer failed");
+        if (rx.result() != 0 || dst.files["big.bin"] != data())
+            state.SkipWithError("transfer failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().size()));
 }
@@ -76,5 +81,7 @@ void transfer(benchmark::State& state, uint32_t block, bool escape) {
 
 BENCHMARK_CAPTURE(transfer, stream_1k, 1024, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(transfer, stream_8k, 8192, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(transfer, escape_all_1k, 1024, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(transfer, escape_all_1k, 1024, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // by pipes, with a real clock and nothing in between.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,8 +16,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "net/HostOutput.h"
 #include "xfer/MemoryFileOps.h"
@@ -44,7 +43,10 @@ Bytes randomBytes(size_t n, uint32_t seed) {
 }
 
 const Bytes kTricky = [] {
-    std::string s("a\r\nb\r\0c\xff\xff" "d\x18\x18\x11\x13\x01\x8d\r", 17);
+    std::string s(
+        "a\r\nb\r\0c\xff\xff"
+        "d\x18\x18\x11\x13\x01\x8d\r",
+        17);
     s += "@\r@\x8d then plain text\r\n";
     return Bytes(s.begin(), s.end());
 }();
@@ -71,13 +73,15 @@ struct TempDir {
 // Everything the engine writes goes to the child's stdin.
 struct PipeOutput : orv::net::HostOutput {
     using orv::net::HostOutput::sendToHost;
-    void sendToHost(std::span<const uint8_t> b) override { pending.insert(pending.end(), b.begin(), b.end()); }
+    void sendToHost(std::span<const uint8_t> b) override {
+        pending.insert(pending.end(), b.begin(), b.end());
+    }
     Bytes pending;
 };
 
 // One lrzsz program in `dir` with its stdin and stdout on pipes; stopped by its pid.
 class Child {
-public:
+  public:
     Child(const fs::path& dir, std::vector<std::string> args) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -136,7 +140,8 @@ void drive(Engine& engine, Child& child, PipeOutput& out, uint64_t limit_ms = 60
         if constexpr (requires { engine.wantsPump(); }) {
             if (engine.wantsPump() && out.pending.size() < 256 * 1024) engine.pump(nowMs());
         }
-        pollfd fds[2] = {{child.from_, POLLIN, 0}, {child.to_, out.pending.empty() ? short(0) : short(POLLOUT), 0}};
+        pollfd fds[2] = {{child.from_, POLLIN, 0},
+                         {child.to_, out.pending.empty() ? short(0) : short(POLLOUT), 0}};
         int timeout = 50;
         if (auto d = engine.nextDeadline()) {
             uint64_t now = nowMs();
@@ -158,8 +163,10 @@ void drive(Engine& engine, Child& child, PipeOutput& out, uint64_t limit_ms = 60
     // Let the last bytes ("OO", ZFIN) reach the child.
     for (int i = 0; i < 100 && !out.pending.empty(); ++i) {
         ssize_t n = write(child.to_, out.pending.data(), out.pending.size());
-        if (n > 0) out.pending.erase(out.pending.begin(), out.pending.begin() + n);
-        else usleep(10000);
+        if (n > 0)
+            out.pending.erase(out.pending.begin(), out.pending.begin() + n);
+        else
+            usleep(10000);
     }
 }
 
@@ -168,7 +175,9 @@ struct RecordingEvents : NullTransferEvents {
     int zero_length = 0;
 };
 
-bool haveLrzsz() { return std::system("command -v sz >/dev/null && command -v rz >/dev/null") == 0; }
+bool haveLrzsz() {
+    return std::system("command -v sz >/dev/null && command -v rz >/dev/null") == 0;
+}
 
 struct Download {
     const char* name;
@@ -176,7 +185,7 @@ struct Download {
 };
 
 class ZmodemLrzsz : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveLrzsz()) FAIL() << "lrzsz is missing: apt-get install lrzsz";
     }
@@ -251,9 +260,10 @@ TEST_F(ZmodemLrzsz, ResumeFromSzAndSkipExisting) {
 TEST_F(ZmodemLrzsz, UploadToRz) {
     for (bool escape : {false, true}) {
         TempDir dir;
-        std::vector<std::pair<std::string, Bytes>> files = {
-            {"random.bin", randomBytes(1 << 20, 4)}, {"tricky.txt", kTricky}, {"empty.dat", {}},
-            {"k3.bin", randomBytes(3072, 5)}};
+        std::vector<std::pair<std::string, Bytes>> files = {{"random.bin", randomBytes(1 << 20, 4)},
+                                                            {"tricky.txt", kTricky},
+                                                            {"empty.dat", {}},
+                                                            {"k3.bin", randomBytes(3072, 5)}};
         MemoryFileOps mem;
         std::vector<std::string> paths;
         for (auto& [n, d] : files) {

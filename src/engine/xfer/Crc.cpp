@@ -9,7 +9,9 @@ constexpr std::array<uint16_t, 256> makeCrc16Table() {
     std::array<uint16_t, 256> t{};
     for (int i = 0; i < 256; ++i) {
         uint16_t c = static_cast<uint16_t>(i << 8);
-        for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021) : static_cast<uint16_t>(c << 1);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 0x8000) ? static_cast<uint16_t>((c << 1) ^ 0x1021)
+                             : static_cast<uint16_t>(c << 1);
         t[i] = c;
     }
     return t;
@@ -39,11 +41,14 @@ uint16_t crc16Byte(uint16_t crc, uint8_t byte) {
 }
 
 uint16_t crc16Update(uint16_t crc, std::span<const uint8_t> bytes) {
-    for (uint8_t b : bytes) crc = static_cast<uint16_t>((crc << 8) ^ kCrc16[((crc >> 8) ^ b) & 0xFF]);
+    for (uint8_t b : bytes)
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrc16[((crc >> 8) ^ b) & 0xFF]);
     return crc;
 }
 
-uint32_t crc32Byte(uint32_t reg, uint8_t byte) { return (reg >> 8) ^ kCrc32[0][(reg ^ byte) & 0xFF]; }
+uint32_t crc32Byte(uint32_t reg, uint8_t byte) {
+    return (reg >> 8) ^ kCrc32[0][(reg ^ byte) & 0xFF];
+}
 
 uint32_t crc32Update(uint32_t reg, std::span<const uint8_t> bytes) {
     const uint8_t* p = bytes.data();
@@ -51,7 +56,8 @@ uint32_t crc32Update(uint32_t reg, std::span<const uint8_t> bytes) {
     while (n >= 8) {
         uint32_t lo = reg ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
                              uint32_t(p[3]) << 24);
-        uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+        uint32_t hi =
+            uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
         reg = kCrc32[7][lo & 0xFF] ^ kCrc32[6][(lo >> 8) & 0xFF] ^ kCrc32[5][(lo >> 16) & 0xFF] ^
               kCrc32[4][lo >> 24] ^ kCrc32[3][hi & 0xFF] ^ kCrc32[2][(hi >> 8) & 0xFF] ^
               kCrc32[1][(hi >> 16) & 0xFF] ^ kCrc32[0][hi >> 24];

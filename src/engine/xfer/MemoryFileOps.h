@@ -11,7 +11,7 @@
 namespace orv::xfer {
 
 class MemoryFileOps : public ReceiveFileOps, public SendFileOps {
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
     std::map<std::string, Bytes, std::less<>> files;
     std::vector<std::string> log;  // "create NAME", "write NAME OFFSET LEN", ...
@@ -35,7 +35,7 @@ public:
     const std::string& openName() const { return open_; }
     size_t writeCount() const { return writes_; }
 
-private:
+  private:
     std::string open_;
     bool is_open_ = false;
     size_t writes_ = 0;

@@ -26,7 +26,7 @@ struct TransferCounters {
 };
 
 class TransferEvents {
-public:
+  public:
     virtual ~TransferEvents() = default;
     virtual void status(std::string_view text) = 0;  // "Status:"
     virtual void error(std::string_view text) = 0;   // "Error:"
@@ -41,7 +41,7 @@ public:
 
 // Ignores everything; for fuzzing and benchmarks.
 class NullTransferEvents : public TransferEvents {
-public:
+  public:
     void status(std::string_view) override {}
     void error(std::string_view) override {}
     void retry(std::string_view, int) override {}

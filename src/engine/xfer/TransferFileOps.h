@@ -13,7 +13,7 @@ namespace orv::xfer {
 // Downloads. Names are checked base names (checkReceivedName): the runner joins them to the
 // download folder and must not follow a link out of it.
 class ReceiveFileOps {
-public:
+  public:
     virtual ~ReceiveFileOps() = default;
     // The size of an existing file of that name that could be opened for writing; nullopt when
     // there is none.
@@ -33,7 +33,7 @@ public:
 
 // Uploads, by the paths the runner handed to the engine.
 class SendFileOps {
-public:
+  public:
     virtual ~SendFileOps() = default;
     // The size of a readable file; nullopt when it cannot be opened.
     virtual std::optional<uint64_t> size(std::string_view path) = 0;

@@ -25,9 +25,10 @@ TransferProgress computeProgress(uint64_t bytes_done, uint64_t file_size, uint64
         p.rate = rate;
         if (file_size != 0 && rate != 0) {
             float per_ms = static_cast<float>(rate) * 0.001f;
-            p.remaining_ms = file_size > bytes_done
-                                 ? static_cast<uint64_t>(static_cast<float>(file_size - bytes_done) / per_ms)
-                                 : 0;
+            p.remaining_ms =
+                file_size > bytes_done
+                    ? static_cast<uint64_t>(static_cast<float>(file_size - bytes_done) / per_ms)
+                    : 0;
         }
     }
     p.size_known = file_size != 0;

@@ -53,10 +53,18 @@ int sevenBit(uint8_t b, bool escape_all) {
 void Writer::escaped(std::vector<uint8_t>& out, uint8_t b) {
     bool escape;
     switch (kEscapeClass[b]) {
-        case kPlain: escape = false; break;
-        case kAlways: escape = true; break;
-        case kCr: escape = escape_all || (last_sent_ & 0x7F) == '@'; break;
-        default: escape = escape_all; break;
+        case kPlain:
+            escape = false;
+            break;
+        case kAlways:
+            escape = true;
+            break;
+        case kCr:
+            escape = escape_all || (last_sent_ & 0x7F) == '@';
+            break;
+        default:
+            escape = escape_all;
+            break;
     }
     if (escape) {
         out.push_back(ZDLE);
@@ -145,10 +153,17 @@ int EscapeDecoder::step(uint8_t b, bool escape_all) {
         case ZCRCE:
         case ZCRCG:
         case ZCRCQ:
-        case ZCRCW: reset(); return 0x100 | b;
-        case ZRUB0: reset(); return 0x7F;
-        case ZRUB1: reset(); return 0xFF;
-        default: break;
+        case ZCRCW:
+            reset();
+            return 0x100 | b;
+        case ZRUB0:
+            reset();
+            return 0x7F;
+        case ZRUB1:
+            reset();
+            return 0xFF;
+        default:
+            break;
     }
     if (isFlowControl(b)) return kSkip;
     if (escape_all && !(b & 0x60)) return kSkip;
@@ -229,11 +244,26 @@ int HeaderReader::step(uint8_t b, bool escape_all) {
             have_ = 0;
             decoder_.reset();
             switch (c) {
-                case ZBIN: pending_kind_ = ZBIN; need_ = 7; state_ = State::Binary; return kPending;
-                case ZBIN32: pending_kind_ = ZBIN32; need_ = 9; state_ = State::Binary; return kPending;
-                case ZHEX: pending_kind_ = ZHEX; need_ = 7; state_ = State::Hex; return kPending;
-                case CAN: can_left_ = 5; return takeCan();
-                default: return garbage();
+                case ZBIN:
+                    pending_kind_ = ZBIN;
+                    need_ = 7;
+                    state_ = State::Binary;
+                    return kPending;
+                case ZBIN32:
+                    pending_kind_ = ZBIN32;
+                    need_ = 9;
+                    state_ = State::Binary;
+                    return kPending;
+                case ZHEX:
+                    pending_kind_ = ZHEX;
+                    need_ = 7;
+                    state_ = State::Hex;
+                    return kPending;
+                case CAN:
+                    can_left_ = 5;
+                    return takeCan();
+                default:
+                    return garbage();
             }
         }
         case State::Binary: {
@@ -263,7 +293,8 @@ int HeaderReader::step(uint8_t b, bool escape_all) {
                 return kPending;
             }
             return type_;
-        case State::Trailer2: return type_;
+        case State::Trailer2:
+            return type_;
     }
     return kPending;
 }
@@ -278,10 +309,14 @@ int HeaderReader::feed(const uint8_t*& p, const uint8_t* end, bool escape_all) {
 
 int HeaderReader::timeout() {
     switch (state_) {
-        case State::AfterCan: state_ = State::Start; return kPending;
+        case State::AfterCan:
+            state_ = State::Start;
+            return kPending;
         case State::Trailer1:
-        case State::Trailer2: return type_;
-        default: return -1;
+        case State::Trailer2:
+            return type_;
+        default:
+            return -1;
     }
 }
 

@@ -83,7 +83,7 @@ struct Header {
 // Appends encoded frames to a buffer. It holds the escaping state: escape_all and the last byte
 // the escaping writer sent (a CR after "@" is escaped).
 class Writer {
-public:
+  public:
     bool escape_all = false;
 
     void escaped(std::vector<uint8_t>& out, uint8_t b);
@@ -95,21 +95,24 @@ public:
     void subpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t frame_end,
                    bool crc32);
 
-private:
+  private:
     uint8_t last_sent_ = 0;
 };
 
 // Undoes ZDLE escaping one byte at a time.
 class EscapeDecoder {
-public:
+  public:
     static constexpr int kSkip = -100;  // byte dropped (flow control, or a control with escape_all)
     static constexpr int kCancelled = 0x118;
     // A data byte 0..255, kSkip, 0x100 | frame end, kCancelled, or -7 (bad escape).
     int step(uint8_t b, bool escape_all);
-    void reset() { in_escape_ = false; cans_ = 0; }
+    void reset() {
+        in_escape_ = false;
+        cans_ = 0;
+    }
     bool inEscape() const { return in_escape_; }
 
-private:
+  private:
     bool in_escape_ = false;
     int cans_ = 0;
 };
@@ -119,7 +122,7 @@ private:
 // frame type (the byte as received), ZCAN after five CAN bytes, -1 (timeout), -2 (CRC mismatch),
 // -7 (bad character or garbage budget spent).
 class HeaderReader {
-public:
+  public:
     static constexpr int kPending = 0x7FFF;
 
     void start();
@@ -131,7 +134,7 @@ public:
     const Header& header() const { return header_; }
     uint8_t kind() const { return kind_; }  // ZBIN, ZHEX or ZBIN32 of the last header read
 
-private:
+  private:
     enum class State { Start, AfterCan, PadSeek, Form, Binary, Hex, Trailer1, Trailer2 };
     int step(uint8_t b, bool escape_all);
     int garbage();
@@ -154,7 +157,7 @@ private:
 // Reads one data subpacket into its buffer. Results: kGotCrcE..kGotCrcW, -2 (CRC mismatch),
 // -10 (cancelled), -7 (a bad escape, or more than `maximum` data bytes: never stored).
 class SubpacketReader {
-public:
+  public:
     static constexpr int kPending = 0x7FFF;
 
     void start(size_t maximum, bool crc32);
@@ -163,7 +166,7 @@ public:
 
     std::span<const uint8_t> data() const { return data_; }
 
-private:
+  private:
     int finish();
 
     std::vector<uint8_t> data_;

@@ -16,13 +16,16 @@
 namespace orv::xfer {
 
 class ZmodemLink {
-public:
+  public:
     explicit ZmodemLink(net::HostOutput& out) : out_(out) {}
 
     // ---- input ----
     void append(std::span<const uint8_t> bytes, uint64_t now_ms);
     // Drop what has been received and not read yet.
-    void purge() { in_.clear(); pos_ = 0; }
+    void purge() {
+        in_.clear();
+        pos_ = 0;
+    }
     bool hasInput() const { return pos_ < in_.size(); }
     const uint8_t* begin() const { return in_.data() + pos_; }
     const uint8_t* end() const { return in_.data() + in_.size(); }
@@ -41,7 +44,7 @@ public:
     void flush(uint64_t now_ms);
     std::optional<uint64_t> outputDeadline() const;
 
-private:
+  private:
     net::HostOutput& out_;
     std::vector<uint8_t> in_;
     size_t pos_ = 0;

@@ -11,7 +11,10 @@ using namespace zm;
 
 ZmodemReceiver::ZmodemReceiver(net::HostOutput& out, TransferEvents& events, ReceiveFileOps& files,
                                const ZmodemOptions& options)
-    : link_(out), events_(events), files_(files), options_(options),
+    : link_(out),
+      events_(events),
+      files_(files),
+      options_(options),
       max_errors_(options.maxErrors()) {}
 
 void ZmodemReceiver::start(uint64_t now_ms) {
@@ -41,15 +44,22 @@ void ZmodemReceiver::tick(uint64_t now_ms) {
                 if (r != HeaderReader::kPending) onHeader(r);
                 break;
             }
-            case Mode::Attention: onAttention(-1); break;
-            case Mode::FileInfo: onFileInfo(-1); break;
-            case Mode::Data: onData(-1); break;
+            case Mode::Attention:
+                onAttention(-1);
+                break;
+            case Mode::FileInfo:
+                onFileInfo(-1);
+                break;
+            case Mode::Data:
+                onData(-1);
+                break;
             case Mode::FinishO1:
             case Mode::FinishO2:
                 events_.status("FIN Header received");
                 finish(0);
                 break;
-            case Mode::Done: break;
+            case Mode::Done:
+                break;
         }
         process();
     }
@@ -134,7 +144,8 @@ void ZmodemReceiver::process() {
                 }
                 break;
             }
-            case Mode::Done: break;
+            case Mode::Done:
+                break;
         }
     }
 }
@@ -145,7 +156,9 @@ void ZmodemReceiver::onHeader(int r) {
     rx_ = header_reader_.header();
     readHeader();
     switch (r) {
-        case ZRQINIT: sendReceiverInit(); return;
+        case ZRQINIT:
+            sendReceiverInit();
+            return;
         case ZRINIT:
             if (++error_count_ > max_errors_) return finish(xfer_error::kNoSender);
             retry("Sender is not there");
@@ -205,8 +218,10 @@ void ZmodemReceiver::onHeader(int r) {
             mode_ = Mode::FinishO1;
             return;
         case ZABORT:
-        case ZCAN: return finish(xfer_error::kCancelReceived);
-        case ZCOMPL: return;
+        case ZCAN:
+            return finish(xfer_error::kCancelReceived);
+        case ZCOMPL:
+            return;
         case ZFREECNT:
             tx_ = Header{};
             sendHex(ZACK);
@@ -294,8 +309,12 @@ void ZmodemReceiver::onData(int r) {
             progress();
         }
         switch (r) {
-            case kGotCrcE: readHeader(); return;
-            case kGotCrcG: readSubpacket(Mode::Data, kMaxData); return;
+            case kGotCrcE:
+                readHeader();
+                return;
+            case kGotCrcG:
+                readSubpacket(Mode::Data, kMaxData);
+                return;
             case kGotCrcQ:
             case kGotCrcW:
                 tx_ = Header::at(uint32_t(bytes_done_));

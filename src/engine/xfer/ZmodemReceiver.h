@@ -30,7 +30,7 @@
 namespace orv::xfer {
 
 class ZmodemReceiver {
-public:
+  public:
     // Data subpackets longer than this are bad (-7). Senders that go past 1024 bytes (8 KiB is the
     // largest in use) are taken when we advertise no buffer limit.
     static constexpr size_t kMaxData = 8192 + 1;
@@ -53,7 +53,7 @@ public:
     // The checked name of the current (or last) file; empty before the first file header.
     const std::string& fileName() const { return name_; }
 
-private:
+  private:
     enum class Mode { Header, Attention, FileInfo, Data, FinishO1, FinishO2, Done };
 
     void process();

@@ -11,8 +11,12 @@ using namespace zm;
 
 ZmodemSender::ZmodemSender(net::HostOutput& out, TransferEvents& events, SendFileOps& files,
                            const ZmodemOptions& options, std::vector<std::string> paths)
-    : link_(out), events_(events), files_(files), options_(options),
-      max_errors_(options.maxErrors()), paths_(std::move(paths)) {
+    : link_(out),
+      events_(events),
+      files_(files),
+      options_(options),
+      max_errors_(options.maxErrors()),
+      paths_(std::move(paths)) {
     block_length_ = options_.blockLength();
 }
 
@@ -31,7 +35,8 @@ void ZmodemSender::feed(std::span<const uint8_t> bytes, uint64_t now_ms) {
     now_ = now_ms;
     if (mode_ == Mode::Done) return;
     if (mode_ == Mode::Streaming) {
-        // While data flows only a CAN or "*" means the receiver is talking; other bytes are dropped.
+        // While data flows only a CAN or "*" means the receiver is talking; other bytes are
+        // dropped.
         if (!interrupted(bytes)) return;
         link_.purge();
     }
@@ -100,11 +105,16 @@ void ZmodemSender::onHeader(int r) {
     rx_ = header_reader_.header();
     header_reader_.start();
     switch (mode_) {
-        case Mode::WaitInit: return onInitHeader(r);
-        case Mode::WaitSinitReply: return onSinitHeader(r);
-        case Mode::WaitFile: return onFileHeader(r);
-        case Mode::WaitFin: return onFinHeader(r);
-        default: return;
+        case Mode::WaitInit:
+            return onInitHeader(r);
+        case Mode::WaitSinitReply:
+            return onSinitHeader(r);
+        case Mode::WaitFile:
+            return onFileHeader(r);
+        case Mode::WaitFin:
+            return onFinHeader(r);
+        default:
+            return;
     }
 }
 
@@ -115,19 +125,31 @@ void ZmodemSender::onInitHeader(int r) {
             takeReceiverInit();
             sendInit(false);
             return;
-        case ZNAK: text = "NAK received"; break;
-        case -7: text = "BAD CHAR"; break;
-        case -2: text = "CRC Error"; break;
-        case -1: text = "Timeout"; break;
-        case ZCHALLENGE: link_.hexHeader(ZACK, rx_); return;
+        case ZNAK:
+            text = "NAK received";
+            break;
+        case -7:
+            text = "BAD CHAR";
+            break;
+        case -2:
+            text = "CRC Error";
+            break;
+        case -1:
+            text = "Timeout";
+            break;
+        case ZCHALLENGE:
+            link_.hexHeader(ZACK, rx_);
+            return;
         case ZCOMMAND:
             tx_ = Header{};
             sendHex(ZRQINIT);
             state_ = ZRQINIT;
             return;
         case ZABORT:
-        case ZCAN: return finish(xfer_error::kCancelReceived);
-        default: return;
+        case ZCAN:
+            return finish(xfer_error::kCancelReceived);
+        default:
+            return;
     }
     if (++error_count_ > max_errors_) {
         error_count_ = 0;
@@ -245,7 +267,8 @@ void ZmodemSender::onFileHeader(int r) {
             takeReceiverInit();
             sendInit(true);
             return;
-        case ZSKIP: return startFile(file_index_ + 1);
+        case ZSKIP:
+            return startFile(file_index_ + 1);
         case ZACK:
         case ZRPOS: {
             uint32_t pos = rx_.position();
@@ -267,11 +290,15 @@ void ZmodemSender::onFileHeader(int r) {
         case ZNAK:
         case -7:
         case -2:
-        case -1: fileRetry("Bad response"); return;
+        case -1:
+            fileRetry("Bad response");
+            return;
         case ZABORT:
         case ZFERR:
-        case ZCAN: return finish(xfer_error::kCancelReceived);
-        default: return;
+        case ZCAN:
+            return finish(xfer_error::kCancelReceived);
+        default:
+            return;
     }
 }
 
@@ -288,9 +315,14 @@ bool ZmodemSender::fileRetry(std::string_view text) {
                                      crc32_data_);
             link_.writer().binaryHeader(link_.buffer(), ZEOF, tx_, crc32_data_);
             break;
-        case ZFILE: sendFileInfo(); break;
-        case ZDATA: break;
-        default: sendHex(state_); break;
+        case ZFILE:
+            sendFileInfo();
+            break;
+        case ZDATA:
+            break;
+        default:
+            sendHex(state_);
+            break;
     }
     return false;
 }
@@ -303,10 +335,13 @@ void ZmodemSender::onFinHeader(int r) {
             return finish(0);
         }
         case ZABORT:
-        case ZCAN: return finish(xfer_error::kCancelReceived);
+        case ZCAN:
+            return finish(xfer_error::kCancelReceived);
         case -2:
-        case -1: return finish(r);
-        default: return;
+        case -1:
+            return finish(r);
+        default:
+            return;
     }
 }
 

@@ -30,7 +30,7 @@
 namespace orv::xfer {
 
 class ZmodemSender {
-public:
+  public:
     static constexpr size_t kPumpBytes = 64 * 1024;
 
     ZmodemSender(net::HostOutput& out, TransferEvents& events, SendFileOps& files,
@@ -52,7 +52,7 @@ public:
     // Data bytes per subpacket now in use.
     uint32_t blockLength() const { return block_length_; }
 
-private:
+  private:
     enum class Mode { WaitInit, WaitSinitReply, WaitFile, Streaming, WaitFin, Done };
 
     void process();

@@ -23,7 +23,7 @@
 namespace orv::xfer {
 
 class ZmodemStartDetector {
-public:
+  public:
     enum class Action { None, Start, Ignore, Cancel };
     struct Result {
         Action action = Action::None;
@@ -47,7 +47,7 @@ public:
     std::vector<uint8_t> takeReceiverInput();
     void reset();
 
-private:
+  private:
     Action decide(int r);
 
     net::HostOutput& out_;

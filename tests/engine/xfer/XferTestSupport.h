@@ -10,8 +10,8 @@
 
 #include "net/HostOutput.h"
 #include "xfer/MemoryFileOps.h"
-#include "xfer/TransferFormat.h"
 #include "xfer/TransferEvents.h"
+#include "xfer/TransferFormat.h"
 #include "xfer/ZmodemReceiver.h"
 #include "xfer/ZmodemSender.h"
 
@@ -35,18 +35,34 @@ inline Bytes randomBytes(size_t n, uint32_t seed) {
 
 // Records every event in order; for tests.
 class RecordingTransferEvents : public TransferEvents {
-public:
-    struct Status { std::string text; bool operator==(const Status&) const = default; };
-    struct Error { std::string text; bool operator==(const Error&) const = default; };
+  public:
+    struct Status {
+        std::string text;
+        bool operator==(const Status&) const = default;
+    };
+    struct Error {
+        std::string text;
+        bool operator==(const Error&) const = default;
+    };
     struct Retry {
         std::string text;
         int error_count;
         bool operator==(const Retry&) const = default;
     };
-    struct FileName { std::string name; bool operator==(const FileName&) const = default; };
-    struct FileSize { std::string text; bool operator==(const FileSize&) const = default; };
-    struct Finished { int result; bool operator==(const Finished&) const = default; };
-    using Event = std::variant<Status, Error, Retry, FileName, FileSize, TransferCounters, Finished>;
+    struct FileName {
+        std::string name;
+        bool operator==(const FileName&) const = default;
+    };
+    struct FileSize {
+        std::string text;
+        bool operator==(const FileSize&) const = default;
+    };
+    struct Finished {
+        int result;
+        bool operator==(const Finished&) const = default;
+    };
+    using Event =
+        std::variant<Status, Error, Retry, FileName, FileSize, TransferCounters, Finished>;
 
     void status(std::string_view t) override { events.push_back(Status{std::string(t)}); }
     void error(std::string_view t) override { events.push_back(Error{std::string(t)}); }
@@ -74,7 +90,6 @@ public:
     size_t progress_count = 0;
     std::vector<Event> events;
 };
-
 
 // Bytes a side sends, waiting for the other side.
 struct Wire : net::HostOutput {
@@ -109,8 +124,10 @@ struct ZmodemLoop {
                 tx.pump(now);
                 moved = true;
             }
-            moved |= deliver(to_rx, [&](std::span<const uint8_t> b) { rx.feed(b, now); }, true);
-            moved |= deliver(to_tx, [&](std::span<const uint8_t> b) { tx.feed(b, now); }, false);
+            moved |= deliver(
+                to_rx, [&](std::span<const uint8_t> b) { rx.feed(b, now); }, true);
+            moved |= deliver(
+                to_tx, [&](std::span<const uint8_t> b) { tx.feed(b, now); }, false);
             if (!moved) {
                 auto a = tx.nextDeadline(), b = rx.nextDeadline();
                 if (!a && !b) break;

@@ -47,7 +47,8 @@ TEST(ZmodemWriter, HexHeaderBytes) {
     Writer w;
     Bytes out;
     w.hexHeader(out, ZRINIT, Header{{0, 0, 0, 0x23}});
-    EXPECT_EQ(out, bytesOf("**\x18" "B0100000023be50\r\n\x11"));
+    EXPECT_EQ(out, bytesOf("**\x18"
+                           "B0100000023be50\r\n\x11"));
     out.clear();
     w.hexHeader(out, ZFIN, Header{});
     EXPECT_EQ(out.back(), '\n');  // no XON after ZFIN (nor ZACK)
@@ -183,8 +184,8 @@ TEST(ZmodemSubpacket, RoundTripAndLimits) {
                         pos = size_t(p - wire.data());
                     }
                     ASSERT_EQ(res, 0x100 | end) << crc32 << " " << chunk;
-                    EXPECT_TRUE(std::equal(data.begin(), data.end(), r.data().begin(),
-                                           r.data().end()));
+                    EXPECT_TRUE(
+                        std::equal(data.begin(), data.end(), r.data().begin(), r.data().end()));
                 }
                 // One byte more than the maximum is a bad subpacket, never stored.
                 SubpacketReader small;

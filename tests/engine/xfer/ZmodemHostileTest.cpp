@@ -49,13 +49,19 @@ TEST(ZmodemHostile, ReceivedNames) {
         std::string created;  // empty: refused
     };
     const Case cases[] = {
-        {std::string("../../etc/passwd\0" "10", 19), "passwd"},
+        {std::string("../../etc/passwd\0"
+                     "10",
+                     19),
+         "passwd"},
         {std::string("/abs/path/x.txt\0", 16), "x.txt"},
         {std::string("C:\\win\\y.txt\0", 13), "y.txt"},
         {std::string("..\0", 3), ""},
         {std::string("dir/\0", 5), ""},
         {std::string("ctl\x07name\0", 9), ""},
-        {std::string("\0" "5", 2), ""},
+        {std::string("\0"
+                     "5",
+                     2),
+         ""},
     };
     for (const auto& c : cases) {
         ReceiverRig rig;
@@ -132,7 +138,10 @@ TEST(ZmodemHostile, SilentSenderTimesOut) {
 
 TEST(ZmodemHostile, BadEofKeepsWaiting) {
     ReceiverRig rig;
-    rig.send(rig.fileHeader(std::string("f.txt\0" "4", 7)));
+    rig.send(
+        rig.fileHeader(std::string("f.txt\0"
+                                   "4",
+                                   7)));
     Bytes b;
     rig.w.binaryHeader(b, ZDATA, Header::at(0), true);
     rig.w.subpacket(b, bytesOf("abcd"), ZCRCE, true);

@@ -32,8 +32,8 @@ std::pair<Action, Bytes> run(ZmodemStartDetector& d, const Bytes& in, size_t chu
 
 TEST(ZmodemStartDetector, DecisionsInEverySplit) {
     Bytes zrqinit = bytesOf("rz\r") + hex(ZRQINIT);
-    Bytes zrinit = bytesOf("rz waiting to receive.") + hex(ZRINIT, Header{{0, 0, 0, 0x23}}) +
-                   bytesOf("$ ");
+    Bytes zrinit =
+        bytesOf("rz waiting to receive.") + hex(ZRINIT, Header{{0, 0, 0, 0x23}}) + bytesOf("$ ");
     Bytes other = bytesOf("x") + hex(ZDATA);
     for (size_t chunk = 1; chunk <= zrinit.size(); ++chunk) {
         net::RecordingHostOutput out;

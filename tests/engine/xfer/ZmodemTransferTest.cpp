@@ -8,7 +8,9 @@ namespace {
 
 using Ev = RecordingTransferEvents;
 
-const Bytes kTricky = bytesOf(std::string_view("a\r\nb\r\0c\xff\xff" "d\x18\x18\x11\x13\x01\x8d\r", 17)) +
+const Bytes kTricky = bytesOf(std::string_view("a\r\nb\r\0c\xff\xff"
+                                               "d\x18\x18\x11\x13\x01\x8d\r",
+                                               17)) +
                       bytesOf("@\r@\x8d and then some plain text\r\n");
 
 struct Scenario {
@@ -112,7 +114,7 @@ TEST(ZmodemTransfer, SkipExistingAndBackup) {
     ZmodemLoop loop({}, skip, {"same.txt", "other.txt"});
     loop.src.files["same.txt"] = bytesOf("new same");
     loop.src.files["other.txt"] = bytesOf("new other");
-    loop.dst.files["same.txt"] = bytesOf("old same");       // same size: skipped
+    loop.dst.files["same.txt"] = bytesOf("old same");      // same size: skipped
     loop.dst.files["other.txt"] = bytesOf("old other!!");  // other size: backed up, replaced
     loop.run();
     EXPECT_EQ(loop.rx.result(), 0);
