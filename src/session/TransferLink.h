@@ -1,0 +1,40 @@
+#pragma once
+// What a file transfer needs from the live session, and what the session hands to whoever
+// consumes the host's data in place of the terminal.
+//
+// The road of received bytes is channel -> protocol decoding (Telnet commands taken out and
+// answered, IAC IAC as one 255, a CR NUL from a host not sending binary as CR; Rlogin urgent
+// bytes taken out) -> the current consumer: the terminal, or a HostDataConsumer set by
+// Session::setDataConsumer() while a transfer runs. Data sent through TransferLink::sendData()
+// takes the reverse road: on Telnet a 255 is doubled and, while we are not sending binary, a CR
+// goes out as CR NUL.
+
+#include <cstdint>
+#include <span>
+
+namespace orv::session {
+
+class HostDataConsumer {
+public:
+    virtual ~HostDataConsumer() = default;
+    // Decoded host data, in order, in chunks of any size.
+    virtual void hostData(std::span<const uint8_t> data) = 0;
+    // The send queue was over its limit and has drained: sending may go on.
+    virtual void sendDrained() {}
+    // The connection is gone (host closed, or a hard error).
+    virtual void connectionLost() {}
+};
+
+class TransferLink {
+public:
+    virtual ~TransferLink() = default;
+    // Data bytes to the host, in one write; the session applies the protocol's encoding.
+    virtual void sendData(std::span<const uint8_t> bytes) = 0;
+    // True while the send queue is over its limit: wait for HostDataConsumer::sendDrained().
+    virtual bool sendBacklogged() const = 0;
+    virtual bool linkConnected() const = 0;
+    // Drops received bytes not yet delivered (a cancelled transfer starts clean).
+    virtual void purgeInput() = 0;
+};
+
+}  // namespace orv::session
