@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "gui/KeyMapInstall.h"
-#include "gui/KeyDefinitionDialog.h"
-#include "gui/KeyboardHandler.h"
-#include "gui/KeymapEditor.h"
+#include "gui/prefs/KeyMapInstall.h"
+#include "gui/prefs/KeyDefinitionDialog.h"
+#include "gui/terminal/KeyboardHandler.h"
+#include "gui/prefs/KeymapEditor.h"
 #include "session/Session.h"
 
 namespace {

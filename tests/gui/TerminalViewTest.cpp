@@ -15,11 +15,11 @@
 #include <string>
 
 #include "book/SessionEntry.h"
-#include "gui/ClipboardTransmitter.h"
-#include "gui/ColorScheme.h"
-#include "gui/FindDialog.h"
-#include "gui/KeyboardHandler.h"
-#include "gui/TerminalView.h"
+#include "gui/terminal/ClipboardTransmitter.h"
+#include "gui/terminal/ColorScheme.h"
+#include "gui/terminal/FindDialog.h"
+#include "gui/terminal/KeyboardHandler.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 using namespace orv;
