@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -98,16 +99,31 @@ FontDialog::FontDialog(book::LogFont& font, int dpi, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &FontDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });
 
-    // The font's own family, else the first.
+    // The font's own family; when it is not installed, the family the terminal draws it in; else
+    // the first.
     const QString face = latin1(book::textOf(font_.face));
-    int row = 0;
-    for (int i = 0; i < families_->count(); ++i)
-        if (families_->item(i)->text().compare(face, Qt::CaseInsensitive) == 0) row = i;
-    families_->setCurrentRow(row);
+    const QString drawn = QFontInfo(fontFromLogFont(font_)).family();
+    int row = -1;
+    for (const QString& wanted : {face, drawn}) {
+        for (int i = 0; i < families_->count() && row < 0; ++i)
+            if (families_->item(i)->text().compare(wanted, Qt::CaseInsensitive) == 0) row = i;
+    }
+    families_->setCurrentRow(std::max(0, row));
     fillSizesAndScripts();
+    // Opening changes nothing: the font stays as given until the user picks something.
+    sample_->setFont(fontFromLogFont(font_));
+    opened_ = shown();
 
-    connect(families_, &QListWidget::currentRowChanged, this, [this] { fillSizesAndScripts(); });
+    connect(families_, &QListWidget::currentRowChanged, this, [this] {
+        fillSizesAndScripts();
+        applySize();
+    });
     connect(sizes_, &QComboBox::activated, this, [this] { applySize(); });
+    connect(scripts_, &QComboBox::activated, this, [this] { applySize(); });
+}
+
+FontDialog::Shown FontDialog::shown() const {
+    return {selectedFamily(), sizes_->currentData().toInt(), scripts_->currentText()};
 }
 
 QString FontDialog::selectedFamily() const {
@@ -130,7 +146,6 @@ void FontDialog::fillSizesAndScripts() {
     // The script the font is shown in stays when the family has it, so the code page does not
     // change by merely opening the dialog.
     scripts_->setCurrentIndex(std::max(0, scripts_->findText(latin1(prefs::scriptOf(font_)))));
-    applySize();
 }
 
 void FontDialog::applySize() {
@@ -141,16 +156,27 @@ void FontDialog::applySize() {
 }
 
 void FontDialog::accept() {
-    book::setText(font_.face, selectedFamily().toLatin1().toStdString());
+    // What the dialog shows is what the font becomes; shown as it opened, the font stays as it was
+    // (its face may be one that is not installed, its size one the list rounds).
+    if (shown() == opened_) {
+        restoreOriginal();
+    } else {
+        applySize();
+        book::setText(font_.face, selectedFamily().toLatin1().toStdString());
+    }
     QDialog::accept();
 }
 
 void FontDialog::reject() {
+    restoreOriginal();
+    QDialog::reject();
+}
+
+void FontDialog::restoreOriginal() {
     font_.height = original_.height;
     font_.width = original_.width;
     font_.charset = original_.charset;
     font_.face = original_.face;
-    QDialog::reject();
 }
 
 bool showFontDialog(QWidget* owner, book::LogFont& font) {

@@ -1,8 +1,9 @@
 #pragma once
 // "Font" (dialog resource "FONTDLG"): the system's fixed-pitch families, their sizes ("%2d" points;
 // the standard sizes for a scalable family) and scripts (the LOGFONTA character set; "OEM/DOS"
-// shows bytes 128..255 as CP437). Picking a size applies size, family and script to the font at
-// once; OK keeps it and Cancel restores face, width, height and character set exactly.
+// shows bytes 128..255 as CP437). Picking a family, a size or a script applies all three to the
+// font at once. OK keeps exactly what the dialog shows (nothing changes when it shows what it
+// opened with); Cancel restores face, width, height and character set exactly.
 
 #include <QDialog>
 
@@ -36,12 +37,22 @@ class FontDialog : public QDialog {
     void reject() override;
 
   private:
+    // The family, size and script the dialog shows.
+    struct Shown {
+        QString family;
+        int points = 0;
+        QString script;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown() const;
     void fillSizesAndScripts();
     void applySize();
+    void restoreOriginal();
     QString selectedFamily() const;
 
     book::LogFont& font_;
     book::LogFont original_;
+    Shown opened_;
     int dpi_;
     QListWidget* families_ = nullptr;
     QComboBox* sizes_ = nullptr;

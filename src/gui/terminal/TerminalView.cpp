@@ -207,18 +207,33 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 // --- scroll bars -------------------------------------------------------------------------------
 
 void TerminalView::updateScrollBars() {
-    const term::ScreenModel& m = session_.terminal().screen();
+    term::ScreenModel& m = modelOf(session_);
+    const int visible = visibleColumns();
+    // A wider view (or a narrower terminal) leaves less to scroll: the offset comes back within
+    // the new range, so no columns stay hidden on the left with no way back to them.
+    const int maxOffset = std::max(0, m.columns() - visible);
+    if (m.hOffset() > maxOffset)
+        m.scrollHorizontally(term::HorizontalScroll::Thumb, visible, maxOffset);
     updatingBars_ = true;
     QScrollBar* v = verticalScrollBar();
     v->setRange(0, m.livePosition());
     v->setPageStep(m.rows());
     v->setValue(m.shownPosition());
     QScrollBar* h = horizontalScrollBar();
-    const int visible = visibleColumns();
-    h->setRange(0, std::max(0, m.columns() - visible));
+    h->setRange(0, maxOffset);
     h->setPageStep(std::max(1, visible));
     h->setValue(m.hOffset());
     updatingBars_ = false;
+    noticeTerminalSize();
+}
+
+void TerminalView::noticeTerminalSize() {
+    const term::ScreenModel& m = session_.terminal().screen();
+    const TerminalSize now{cellSize(), m.rows(), m.columns()};
+    if (now == terminalSize_)
+        return;
+    terminalSize_ = now;
+    emit terminalSizeChanged();
 }
 
 void TerminalView::onVerticalScroll(int value) {

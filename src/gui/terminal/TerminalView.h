@@ -69,6 +69,9 @@ public:
 
 signals:
     void selectionChanged(bool hasSelection);
+    // The space the terminal needs has changed: the cell size (font) or the terminal's rows or
+    // columns.
+    void terminalSizeChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +94,7 @@ private:
     void loadLook();  // font and colours as the entry has them, the entry untouched
     void scheduleRepaint();
     void updateScrollBars();
+    void noticeTerminalSize();
     void onVerticalScroll(int value);
     void onHorizontalScroll(int value);
     void onFind(const QString& text, bool fromStart);
@@ -111,6 +115,13 @@ private:
     std::optional<FindCaret> findCaret_;  // the caret shows the find hit while the dialog is open
     QTimer repaintTimer_;
     QRect lastCaret_;
+    struct TerminalSize {
+        QSize cell;
+        int rows = 0;
+        int columns = 0;
+        bool operator==(const TerminalSize&) const = default;
+    };
+    TerminalSize terminalSize_;
     bool updatingBars_ = false;
     int paintCount_ = 0;
 };

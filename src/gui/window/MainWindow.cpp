@@ -130,6 +130,8 @@ void MainWindow::buildWindow() {
     view_ = new TerminalView(*session_, this);
     view_->setKeyboardHandler(keys_.get());
     setCentralWidget(view_);
+    // After the change has been drawn once, so the window's parts have their sizes.
+    connect(view_, &TerminalView::terminalSizeChanged, this, &MainWindow::terminalSizeChanged, Qt::QueuedConnection);
     setFocusProxy(view_);
     view_->setFocus();
 

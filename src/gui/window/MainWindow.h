@@ -89,7 +89,12 @@ private:
 
     void resizeRequest();
     void applySizeLimits();
+    // The fit rules of the resize mode applied to the current size.
     void fitWindowToTerminal();
+    // The window resized to show the whole terminal, within the screen's available area.
+    void fitWholeTerminal();
+    void terminalSizeChanged();
+    QSize availableSize() const;
     void updateEditMenu();
     void openViewOptions();
     void openShell();
@@ -120,6 +125,7 @@ private:
     bool hostPending_ = false;
     bool closing_ = false;
     bool limitsActive_ = false;
+    bool fitAtFirstShow_ = false;
     int fontResizes_ = 0;
 };
 

@@ -17,7 +17,9 @@ namespace orv::gui {
 void MainWindow::placeWindow() {
     const auto placement = readWindowPlacement(*settings_);
     if (!placement) {
-        // The system places the window; it starts at the terminal's size.
+        // The system places the window; it starts at the terminal's size, made exact once it is
+        // shown and its bars have their real sizes.
+        fitAtFirstShow_ = true;
         const QSize chrome = sizeHint() - centralWidget()->sizeHint();
         resize(view_->sizeForTerminal() + QSize(std::max(0, chrome.width()), std::max(0, chrome.height())));
         return;
@@ -40,9 +42,29 @@ void MainWindow::showEvent(QShowEvent* event) {
         QMetaObject::invokeMethod(this, [this] {
             applySizeLimits();
             if (working_.resize_mode == 2) view_->fitFontToArea();  // Font: the font follows the window
-            fitWindowToTerminal();
+            if (fitAtFirstShow_) {
+                fitAtFirstShow_ = false;
+                fitWholeTerminal();
+            } else {
+                fitWindowToTerminal();
+            }
         }, Qt::QueuedConnection);
     }
+}
+
+void MainWindow::terminalSizeChanged() {
+    if (!limitsActive_) return;
+    applySizeLimits();
+    // Resize mode None: the window follows the terminal's size (the other modes fit the terminal
+    // or the font to the window instead).
+    if (working_.resize_mode == 0) fitWholeTerminal();
+}
+
+QSize MainWindow::availableSize() const {
+    const QScreen* screen = this->screen();
+    if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const QSize frame = frameGeometry().size() - size();  // title bar and borders
+    return screen->availableGeometry().size() - frame;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -82,14 +104,13 @@ void MainWindow::applySizeLimits() {
     const QSize cell = view_->cellSize();
     const QSize needed = view_->sizeForTerminal();
     const QSize chrome = size() - centralWidget()->size();
-    const QScreen* screen = this->screen();
-    const int desktopWidth = screen ? screen->availableGeometry().width() : QWIDGETSIZE_MAX;
+    const QSize available = availableSize();
     const int fullWidth = needed.width() + chrome.width();
-    const int maxWidth = fullWidth >= desktopWidth ? desktopWidth : fullWidth;
+    const int maxWidth = std::min(fullWidth, available.width());
     QSize minimum(0, 0), maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     switch (working_.resize_mode) {
-        case 0:  // None: only the width changes
-            minimum.setHeight(needed.height() + chrome.height());
+        case 0:  // None: only the width changes (a terminal higher than the screen scrolls)
+            minimum.setHeight(std::min(needed.height() + chrome.height(), available.height()));
             maximum = QSize(maxWidth, minimum.height());
             break;
         case 1:  // Term: at least 24 rows
@@ -101,6 +122,23 @@ void MainWindow::applySizeLimits() {
     }
     if (minimumSize() != minimum) setMinimumSize(minimum);
     if (maximumSize() != maximum) setMaximumSize(maximum);
+}
+
+void MainWindow::fitWholeTerminal() {
+    if (!view_ || isMinimized() || isMaximized() || isFullScreen()) return;
+    const QSize chrome = size() - view_->size();
+    const QSize target = (view_->sizeForTerminal() + chrome).boundedTo(availableSize());
+    applySizeLimits();
+    if (target != size()) resize(target);
+    // A window that grew past the screen's edge comes back onto it.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        QPoint shift(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        shift.rx() = std::max(shift.x(), area.left() - frame.left());
+        shift.ry() = std::max(shift.y(), area.top() - frame.top());
+        if (!shift.isNull()) move(pos() + shift);
+    }
 }
 
 void MainWindow::fitWindowToTerminal() {
