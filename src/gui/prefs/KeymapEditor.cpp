@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "book/TerminalTypes.h"
 #include "gui/window/Help.h"
 #include "gui/prefs/KeyDefinitionDialog.h"
 #include "gui/prefs/KeycodeDialog.h"
@@ -60,7 +61,7 @@ constexpr const char* kVirtualKey = "virtualKey";
 KeymapEditor::KeymapEditor(keyboard::KeyMap& liveMap, std::filesystem::path dataFolder, int terminalType,
                            QWidget* parent)
     : QDialog(parent), map_(liveMap), folder_(std::move(dataFolder)), type_(terminalType) {
-    setWindowTitle(QString("Keymap Editor ") + term::terminalTypeName(type_));
+    setWindowTitle(QString("Keymap Editor ") + book::terminalTypeName(type_));
     map_ = keyboard::kbdfile::openForEditing(folder_, type_);
 
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "book/TerminalTypes.h"
 #include "gui/prefs/ColorDialog.h"
 #include "gui/prefs/FontDialog.h"
 #include "gui/window/Help.h"
@@ -79,7 +80,7 @@ void TerminalPreferencesDialog::buildControls() {
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel("Terminals", this));
     types_ = new QListWidget(this);
-    for (int t = 1; t <= 10; ++t) types_->addItem(term::terminalTypeName(t));
+    for (int t = 1; t <= 10; ++t) types_->addItem(book::terminalTypeName(t));
     types_->setCurrentRow(form_.type - 1);
     remember(120, types_);
     left->addWidget(types_);

@@ -1,6 +1,7 @@
 #include "gui/terminal/ColorScheme.h"
 
 #include "book/SessionEntry.h"
+#include "book/TerminalTypes.h"
 #include "prefs/ColorChoice.h"
 
 namespace orv::gui {
@@ -21,19 +22,12 @@ QColor ColorScheme::brightened(const QColor& c) {
 
 ColorScheme ColorScheme::forEntry(const book::SessionEntry& entry) {
     ColorScheme s;
-    switch (entry.terminal_type) {
-    case 2:
-    case 9:
+    if (book::isColorType(entry.terminal_type))
         s.kind_ = Kind::Palette;
-        break;
-    case 1:
-    case 3:
-        s.kind_ = Kind::Plain;
-        break;
-    default:
+    else if (entry.terminal_type == book::kTty || entry.terminal_type == book::kVt52)
+        s.kind_ = Kind::Plain;  // text without attributes
+    else
         s.kind_ = Kind::Monochrome;
-        break;
-    }
     if (entry.default_colors != 0)
         s.pair_ = {fromColorRef(kDefaultText), fromColorRef(kDefaultBackground)};
     else

@@ -1,5 +1,6 @@
 #include "gui/terminal/KeyboardHandler.h"
 
+#include "gui/terminal/EntryLook.h"
 #include "keyboard/KeyTranslator.h"
 #include "session/Session.h"
 
@@ -78,19 +79,6 @@ int controlCharacter(int key) {
     }
 }
 
-// Unicode to Windows-1252 for 0x80..0x9F; Latin-1 covers the rest of 0xA0..0xFF.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int toCp1252(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] != 0 && kCp1252High[i] == c) return 0x80 + i;
-    return -1;
-}
-
 bool altOnly(const QKeyEvent& e) {
     const auto m = e.modifiers();
     return (m & Qt::AltModifier) && !(m & Qt::ControlModifier);
@@ -139,7 +127,7 @@ int KeyboardHandler::virtualKey(const QKeyEvent& e) {
     }
 }
 
-QByteArray KeyboardHandler::characters(const QKeyEvent& e) {
+QByteArray KeyboardHandler::characters(const QKeyEvent& e, term::CodePage page) {
     const int key = e.key();
     const bool ctrl = (e.modifiers() & Qt::ControlModifier) && !(e.modifiers() & Qt::AltModifier);
     switch (key) {
@@ -157,8 +145,8 @@ QByteArray KeyboardHandler::characters(const QKeyEvent& e) {
         return c < 0 ? QByteArray() : QByteArray(1, static_cast<char>(c));
     }
     QByteArray out;
-    for (QChar ch : e.text()) {
-        const int b = toCp1252(ch.unicode());
+    for (const char32_t ch : e.text().toUcs4()) {
+        const int b = term::fromUnicode(ch, page);
         if (b >= 0) out.append(static_cast<char>(b));
     }
     return out;
@@ -174,7 +162,7 @@ bool KeyboardHandler::keyPress(QKeyEvent* e) {
     if (k == kMenu || e->key() == Qt::Key_Meta || (altOnly(*e) && k != vk::kF10)) return false;
     keyboard::KeyTranslator& keys = session_.keys();
     if (k != 0) keys.keyDown(k);
-    const QByteArray typed = characters(*e);
+    const QByteArray typed = characters(*e, codePageOf(session_.entry().font));
     const bool keypadEnter = e->key() == Qt::Key_Enter;
     for (char c : typed) {
         if (beforeCharacter_) beforeCharacter_();

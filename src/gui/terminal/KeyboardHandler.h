@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <functional>
 
+#include "term/CodePages.h"
+
 namespace orv::session {
 class Session;
 }
@@ -23,8 +25,9 @@ public:
     static int virtualKey(const QKeyEvent& event);
     // The bytes the key types, as the keyboard's character message would give them: nothing for
     // keys without a character (arrows, editing and function keys), control characters for Ctrl
-    // with a letter or [ \ ] ^ _ @, and other characters in the Windows-1252 code page.
-    static QByteArray characters(const QKeyEvent& event);
+    // with a letter or [ \ ] ^ _ @, and other characters in the code page the terminal shows
+    // (characters it has no byte for are left out).
+    static QByteArray characters(const QKeyEvent& event, term::CodePage page = term::CodePage::Windows1252);
     // A key the terminal takes even when a shortcut uses it (F10 reaches the host, not the menu).
     static bool overridesShortcut(const QKeyEvent& event);
 

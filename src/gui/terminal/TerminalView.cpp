@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "book/TerminalTypes.h"
 #include "gui/terminal/ClipboardTransmitter.h"
 #include "gui/terminal/EntryLook.h"
 #include "gui/terminal/FindDialog.h"
@@ -79,7 +80,7 @@ int TerminalView::visibleColumns() const { return std::max(0, viewport()->width(
 
 void TerminalView::applyEntryLook() {
     book::SessionEntry& entry = session_.terminal().entry();
-    if (entry.terminal_type == 2 || entry.terminal_type == 9)
+    if (book::isColorType(entry.terminal_type))
         forceAnsiColors(entry);
     loadLook();
 }

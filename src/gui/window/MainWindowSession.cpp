@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "gui/window/CommandIds.h"
+#include "book/TerminalTypes.h"
 #include "gui/connection/ConnectProgressDialog.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
@@ -60,7 +61,7 @@ void MainWindow::onScriptFinished(bool success) {
     setInputEnabled(true);
     // The firewall has let the session through: the status names the host behind it.
     if (success && session_->online())
-        status_->setConnection(QString("%1 is connected").arg(QString::fromStdString(std::string(book::textOf(working_.host_address)))));
+        status_->setConnection(session_->connectedText());
 }
 
 void MainWindow::onPasswordNeeded() {
@@ -106,7 +107,7 @@ void MainWindow::setOnlineState(bool online) {
         if (book::textOf(working_.download_dir).empty())
             book::setText(working_.download_dir, settings_->readText("DOWNLOAD").toStdString());
         // The colour emulations have no colour choice.
-        if (working_.terminal_type == 2 || working_.terminal_type == 9) menu_->action(cmd::Color)->setEnabled(false);
+        if (book::isColorType(working_.terminal_type)) menu_->action(cmd::Color)->setEnabled(false);
         status_->setClock("00:00:00");
         clock_.start();
     } else {

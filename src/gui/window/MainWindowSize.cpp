@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "book/TerminalRows.h"
 #include "gui/window/MainWindow.h"
 #include "gui/terminal/TerminalView.h"
 #include "gui/window/WindowPlacement.h"
@@ -79,7 +80,7 @@ void MainWindow::resizeRequest() {
     switch (working_.resize_mode) {
         case 1: {  // Term: as many rows as fit, at least 24
             if (cell.height() <= 0) break;
-            const int rows = std::max(24, view_->viewport()->height() / cell.height() - 1);
+            const int rows = std::max(book::kMinTerminalRows, view_->viewport()->height() / cell.height() - 1);
             if (rows != book::entryRows(working_)) {
                 working_.term_height = static_cast<int16_t>(rows);
                 session_->setTerminalHeight(rows);
@@ -114,7 +115,7 @@ void MainWindow::applySizeLimits() {
             maximum = QSize(maxWidth, minimum.height());
             break;
         case 1:  // Term: at least 24 rows
-            minimum.setHeight(needed.height() + (24 - book::entryRows(working_)) * cell.height() + chrome.height());
+            minimum.setHeight(needed.height() + (book::kMinTerminalRows - book::entryRows(working_)) * cell.height() + chrome.height());
             maximum.setWidth(maxWidth);
             break;
         default:
