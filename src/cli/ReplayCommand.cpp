@@ -85,7 +85,8 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     int type = 0, columns = 0, rows = 0;
     if (!numberOption(*options, "--term", 1, 10, type, err) ||
         !numberOption(*options, "--columns", 80, 132, columns, err) ||
-        !numberOption(*options, "--rows", book::kMinTerminalRows, book::kMaxTerminalRows, rows, err))
+        !numberOption(*options, "--rows", book::kMinTerminalRows, book::kMaxTerminalRows, rows,
+                      err))
         return kExitUsage;
     if (columns != 0 && columns != 80 && columns != 132) {
         err << "orvanta-cli: --columns " << columns << ": expected 80 or 132\n";

@@ -360,7 +360,8 @@ void Session::finished(bool success) {
         const bool through = protocolAfterScript_ && success && online_;
         if (through) {
             const auto host = book::textOf(entry_.host_address);
-            connectedText_ = connectedTextFor(QString::fromLatin1(host.data(), static_cast<int>(host.size())));
+            connectedText_ =
+                connectedTextFor(QString::fromLatin1(host.data(), static_cast<int>(host.size())));
         }
         emit scriptFinished(success);
         if (!protocolAfterScript_) {

@@ -83,7 +83,8 @@ std::optional<std::string> TerminalPreferences::refusal(const PrefsForm& form,
     if (form.scrollRange > static_cast<unsigned>(kMaxScrollRange) ||
         form.scrollRange < static_cast<unsigned>(context.currentRows))
         return kScrollRangeRefused;
-    if (const auto height = parseNumber(form.termHeight); height && (*height < book::kMinTerminalRows || *height > book::kMaxTerminalRows))
+    if (const auto height = parseNumber(form.termHeight);
+        height && (*height < book::kMinTerminalRows || *height > book::kMaxTerminalRows))
         return kTermHeightRefused;
     return std::nullopt;
 }

@@ -244,9 +244,11 @@ TEST(TerminalView, WideningTheViewBringsBackColumnsScrolledOffToTheLeft) {
     f.session->terminal().setColumns(132);
     f.feed("\x1b[1;1HA");
     const QSize cell = f.view->cellSize();
-    const int frame = f.view->width() - f.view->viewport()->width() - f.view->verticalScrollBar()->width();
+    const int frame =
+        f.view->width() - f.view->viewport()->width() - f.view->verticalScrollBar()->width();
     auto showColumns = [&](int columns) {
-        f.view->resize(columns * cell.width() + f.view->verticalScrollBar()->width() + frame, f.view->height());
+        f.view->resize(columns * cell.width() + f.view->verticalScrollBar()->width() + frame,
+                       f.view->height());
         QApplication::processEvents();
         ASSERT_EQ(f.view->visibleColumns(), columns);
     };
@@ -268,7 +270,8 @@ TEST(TerminalView, WideningTheViewBringsBackColumnsScrolledOffToTheLeft) {
     bool inked = false;
     for (int x = 0; x < cell.width(); ++x)
         for (int y = 0; y < cell.height(); ++y)
-            inked = inked || image.pixelColor(x, y) != image.pixelColor(cell.width() * 3, cell.height() * 3);
+            inked = inked ||
+                    image.pixelColor(x, y) != image.pixelColor(cell.width() * 3, cell.height() * 3);
     EXPECT_TRUE(inked) << "the A of column 0 is drawn";
 }
 

@@ -17,7 +17,8 @@ constexpr bool isValidTermHeight(int termHeight) {
 // The rows a term_height gives: 0 is 24, and a value out of range (only a damaged file or a wild
 // caller holds one) is taken to the nearest of 24 and 99.
 constexpr int terminalRows(int termHeight) {
-    return termHeight <= 0 ? kMinTerminalRows : std::clamp(termHeight, kMinTerminalRows, kMaxTerminalRows);
+    return termHeight <= 0 ? kMinTerminalRows
+                           : std::clamp(termHeight, kMinTerminalRows, kMaxTerminalRows);
 }
 
 }  // namespace orv::book

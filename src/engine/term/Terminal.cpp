@@ -14,7 +14,6 @@ namespace {
 constexpr uint8_t kIac = 255;
 constexpr int kZmodem = 2;  // transfer_protocol
 
-
 bool hasC1(int type) { return type == kVt220 || type == kVt320; }
 bool isC1(uint8_t b) { return b >= 132 && b <= 159; }
 

@@ -27,7 +27,8 @@ public:
     // keys without a character (arrows, editing and function keys), control characters for Ctrl
     // with a letter or [ \ ] ^ _ @, and other characters in the code page the terminal shows
     // (characters it has no byte for are left out).
-    static QByteArray characters(const QKeyEvent& event, term::CodePage page = term::CodePage::Windows1252);
+    static QByteArray characters(const QKeyEvent& event,
+                                 term::CodePage page = term::CodePage::Windows1252);
     // A key the terminal takes even when a shortcut uses it (F10 reaches the host, not the menu).
     static bool overridesShortcut(const QKeyEvent& event);
 

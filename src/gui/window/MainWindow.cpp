@@ -131,7 +131,8 @@ void MainWindow::buildWindow() {
     view_->setKeyboardHandler(keys_.get());
     setCentralWidget(view_);
     // After the change has been drawn once, so the window's parts have their sizes.
-    connect(view_, &TerminalView::terminalSizeChanged, this, &MainWindow::terminalSizeChanged, Qt::QueuedConnection);
+    connect(view_, &TerminalView::terminalSizeChanged, this, &MainWindow::terminalSizeChanged,
+            Qt::QueuedConnection);
     setFocusProxy(view_);
     view_->setFocus();
 

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 
 #include "book/TerminalRows.h"
-#include "gui/window/MainWindow.h"
 #include "gui/terminal/TerminalView.h"
+#include "gui/window/MainWindow.h"
 #include "gui/window/WindowPlacement.h"
 #include "session/Session.h"
 #include "session/Settings.h"
@@ -80,7 +80,8 @@ void MainWindow::resizeRequest() {
     switch (working_.resize_mode) {
         case 1: {  // Term: as many rows as fit, at least 24
             if (cell.height() <= 0) break;
-            const int rows = std::max(book::kMinTerminalRows, view_->viewport()->height() / cell.height() - 1);
+            const int rows =
+                std::max(book::kMinTerminalRows, view_->viewport()->height() / cell.height() - 1);
             if (rows != book::entryRows(working_)) {
                 working_.term_height = static_cast<int16_t>(rows);
                 session_->setTerminalHeight(rows);
@@ -115,7 +116,9 @@ void MainWindow::applySizeLimits() {
             maximum = QSize(maxWidth, minimum.height());
             break;
         case 1:  // Term: at least 24 rows
-            minimum.setHeight(needed.height() + (book::kMinTerminalRows - book::entryRows(working_)) * cell.height() + chrome.height());
+            minimum.setHeight(needed.height() +
+                              (book::kMinTerminalRows - book::entryRows(working_)) * cell.height() +
+                              chrome.height());
             maximum.setWidth(maxWidth);
             break;
         default:
@@ -135,7 +138,8 @@ void MainWindow::fitWholeTerminal() {
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         const QRect frame = frameGeometry();
-        QPoint shift(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        QPoint shift(std::min(0, area.right() - frame.right()),
+                     std::min(0, area.bottom() - frame.bottom()));
         shift.rx() = std::max(shift.x(), area.left() - frame.left());
         shift.ry() = std::max(shift.y(), area.top() - frame.top());
         if (!shift.isNull()) move(pos() + shift);
