@@ -21,10 +21,10 @@
 
 #include "Peers.h"
 #include "book/SessionEntry.h"
-#include "gui/MainWindow.h"
-#include "gui/StartupOptions.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
-#include "gui/TerminalView.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 using namespace orv;

@@ -11,6 +11,8 @@
 
 #include "book/EntryFiles.h"
 #include "cli/CliMessage.h"
+#include "book/TerminalRows.h"
+#include "book/TerminalTypes.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/OnlineRun.h"
@@ -93,7 +95,7 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             if (v != "80" && v != "132") return bad(a, "\"" + v + "\" is not 80 or 132");
             o.columns = v == "132" ? 132 : 80;
         } else if (a == "--rows") {
-            if (!ranged(24, 99, o.rows)) return false;
+            if (!ranged(book::kMinTerminalRows, book::kMaxTerminalRows, o.rows)) return false;
         } else if (a == "--firewall") {
             if (!value(v)) return needsValue();
             const auto colon = v.rfind(':');
@@ -217,7 +219,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (o.user) book::setText(entry.rlogin_user, *o.user);
     if (o.term) {
         entry.terminal_type = static_cast<int16_t>(*o.term);
-        book::setText(entry.terminal_id, term::defaultTerminalId(*o.term));
+        book::setText(entry.terminal_id, book::defaultTerminalId(*o.term));
     }
     if (o.columns) entry.wide_columns = *o.columns == 132 ? 1 : 0;
     if (o.rows) entry.term_height = static_cast<int16_t>(*o.rows);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/CliMessage.h"
+#include "book/TerminalRows.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
 #include "cli/CliOptions.h"
@@ -113,7 +114,8 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     int type = 0, columns = 0, rows = 0;
     if (!numberOption(*options, "--term", 1, 10, type, err) ||
         !numberOption(*options, "--columns", 80, 132, columns, err) ||
-        !numberOption(*options, "--rows", 24, 99, rows, err))
+        !numberOption(*options, "--rows", book::kMinTerminalRows, book::kMaxTerminalRows, rows,
+                      err))
         return kExitUsage;
     if (columns != 0 && columns != 80 && columns != 132) {
         printError(err, "--columns " + std::to_string(columns) + ": expected 80 or 132");

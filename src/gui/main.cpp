@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QSplashScreen>
 
-#include "gui/MainWindow.h"
-#include "gui/MessageBox.h"
-#include "gui/SplashScreen.h"
-#include "gui/StartupOptions.h"
+#include "gui/window/MainWindow.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/window/SplashScreen.h"
+#include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
 
 int main(int argc, char** argv) {

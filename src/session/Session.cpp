@@ -10,6 +10,9 @@ namespace {
 constexpr std::size_t kBatch = 1023;  // bytes handed to the terminal at a time
 constexpr int kChunksPerWakeUp = 16;  // a flooding host cannot starve the event loop
 constexpr int64_t kPumpBudgetMs = 8;  // nor keep the window from repainting for long
+
+// The status bar's connection text.
+QString connectedTextFor(const QString& host) { return QString("%1 is connected").arg(host); }
 }  // namespace
 
 Session::Session(book::SessionEntry& working, SessionConfig config, QObject* parent)
@@ -120,7 +123,7 @@ void Session::onEstablished(int fd) {
     rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
     reloadKeyMap();
     onlineSince_.start();
-    connectedText_ = QString("%1 is connected").arg(cm_.hostName());
+    connectedText_ = connectedTextFor(cm_.hostName());
     emit established(connectedText_);
     if (entry_.capture_enabled != 0) startCapture();
 
@@ -422,15 +425,20 @@ void Session::finished(bool success) {
     QTimer::singleShot(0, this, [this, success] {
         terminal_->setWaitHook(nullptr);
         scriptTimer_.stop();
+        // Through the firewall, the session is with the host behind it (known before the
+        // script's end is announced, so the front ends show it).
+        const bool through = protocolAfterScript_ && success && online_;
+        if (through) {
+            const auto host = book::textOf(entry_.host_address);
+            connectedText_ =
+                connectedTextFor(QString::fromLatin1(host.data(), static_cast<int>(host.size())));
+        }
         emit scriptFinished(success);
         if (!protocolAfterScript_) {
             // A script run on request: the session goes on as it was.
         } else if (!success) {
             disconnect();
-        } else if (online_) {
-            const auto host = book::textOf(entry_.host_address);
-            connectedText_ = QString("%1 is connected")
-                                 .arg(QString::fromLatin1(host.data(), static_cast<int>(host.size())));
+        } else if (through && online_) {
             startProtocol();
         }
         script_.reset();

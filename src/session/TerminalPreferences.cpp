@@ -3,6 +3,8 @@
 #include <cctype>
 #include <climits>
 
+#include "book/TerminalRows.h"
+#include "book/TerminalTypes.h"
 #include "prefs/ColorChoice.h"
 #include "term/Terminal.h"
 
@@ -16,13 +18,11 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool isColorType(int type) { return type == 2 || type == 9; }
-
 }  // namespace
 
 PrefsForm TerminalPreferences::open(book::SessionEntry& record, const PrefsContext& context) {
     if (book::textOf(record.terminal_id).empty())
-        book::setText(record.terminal_id, term::defaultTerminalId(record.terminal_type));
+        book::setText(record.terminal_id, book::defaultTerminalId(record.terminal_type));
     if (record.term_height == 0) record.term_height = static_cast<int16_t>(context.currentRows);
     PrefsForm f;
     f.type = record.terminal_type >= 1 && record.terminal_type <= 10 ? record.terminal_type : 4;
@@ -46,7 +46,7 @@ PrefsForm TerminalPreferences::open(book::SessionEntry& record, const PrefsConte
 void TerminalPreferences::chooseType(PrefsForm& form, int type) {
     if (type < 1 || type > 10) return;
     form.type = type;
-    form.terminalId = term::defaultTerminalId(type);
+    form.terminalId = book::defaultTerminalId(type);
 }
 
 std::optional<unsigned> TerminalPreferences::parseScrollRange(const std::string& text) {
@@ -83,7 +83,8 @@ std::optional<std::string> TerminalPreferences::refusal(const PrefsForm& form,
     if (form.scrollRange > static_cast<unsigned>(kMaxScrollRange) ||
         form.scrollRange < static_cast<unsigned>(context.currentRows))
         return kScrollRangeRefused;
-    if (const auto height = parseNumber(form.termHeight); height && (*height < 24 || *height > 99))
+    if (const auto height = parseNumber(form.termHeight);
+        height && (*height < book::kMinTerminalRows || *height > book::kMaxTerminalRows))
         return kTermHeightRefused;
     return std::nullopt;
 }
@@ -99,8 +100,8 @@ PrefsOutcome TerminalPreferences::apply(const PrefsForm& form, const PrefsContex
         out.resetTerm = form.type != record.terminal_type;
     }
     // The colour emulations draw on palette black and light grey with the default attribute.
-    out.colorAllowed = !isColorType(form.type);
-    if (isColorType(form.type)) {
+    out.colorAllowed = !book::isColorType(form.type);
+    if (book::isColorType(form.type)) {
         record.default_colors = 0;
         record.background_color = prefs::kPalette[0];
         record.text_color = prefs::kPalette[7];

@@ -7,10 +7,10 @@
 
 #include "GuiFixture.h"
 #include "Peers.h"
-#include "gui/CommandIds.h"
-#include "gui/MainMenu.h"
-#include "gui/MainStatusBar.h"
-#include "gui/TerminalView.h"
+#include "gui/window/CommandIds.h"
+#include "gui/window/MainMenu.h"
+#include "gui/window/MainStatusBar.h"
+#include "gui/terminal/TerminalView.h"
 #include "output/SessionCapture.h"
 #include "session/Session.h"
 

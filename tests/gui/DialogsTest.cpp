@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "gui/AboutDialog.h"
-#include "gui/ProxyPasswordDialog.h"
-#include "gui/ScriptDialog.h"
-#include "gui/ViewOptions.h"
-#include "gui/ViewOptionsDialog.h"
-#include "gui/WindowPlacement.h"
+#include "gui/window/AboutDialog.h"
+#include "gui/connection/ProxyPasswordDialog.h"
+#include "gui/connection/ScriptDialog.h"
+#include "gui/prefs/ViewOptions.h"
+#include "gui/prefs/ViewOptionsDialog.h"
+#include "gui/window/WindowPlacement.h"
 #include "session/Settings.h"
 
 using namespace orv::gui;

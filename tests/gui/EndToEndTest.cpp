@@ -5,7 +5,7 @@
 
 #include "GuiFixture.h"
 #include "Peers.h"
-#include "gui/TerminalView.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 using namespace orv::gui;

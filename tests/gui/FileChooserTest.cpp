@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "gui/MessageBox.h"
-#include "gui/ShowFileDialog.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/widgets/ShowFileDialog.h"
 
 namespace {
 

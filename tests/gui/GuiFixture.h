@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "gui/MainWindow.h"
-#include "gui/MessageBox.h"
-#include "gui/StartupOptions.h"
+#include "gui/window/MainWindow.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
 #include "session/Session.h"
 #include "session/Settings.h"

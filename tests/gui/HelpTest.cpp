@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "gui/Help.h"
+#include "gui/window/Help.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "gui/KeyMapInstall.h"
-#include "gui/KeyDefinitionDialog.h"
-#include "gui/KeyboardHandler.h"
-#include "gui/KeymapEditor.h"
+#include "gui/prefs/KeyMapInstall.h"
+#include "gui/prefs/KeyDefinitionDialog.h"
+#include "gui/terminal/KeyboardHandler.h"
+#include "gui/prefs/KeymapEditor.h"
 #include "session/Session.h"
 
 namespace {
@@ -225,3 +225,25 @@ TEST(KeyboardHandler, VirtualKeysOfQtKeys) {
 }
 
 }  // namespace
+
+TEST(KeyboardHandler, TypedCharactersGoOutInTheCodePageTheTerminalShows) {
+    using orv::term::CodePage;
+    const struct {
+        QString text;
+        CodePage page;
+        QByteArray bytes;
+    } cases[] = {
+        {QString(QChar(0x20AC)), CodePage::Windows1252, "\x80"},
+        {QString(QChar(0x00E9)), CodePage::Windows1252, "\xE9"},
+        {QString(QChar(0x00E9)), CodePage::Cp437, "\x82"},
+        {QString(QChar(0x2502)), CodePage::Cp437, "\xB3"},
+        {QString(QChar(0x2502)), CodePage::Windows1252, ""},  // no such byte: nothing is sent
+        // The bytes Windows-1252 leaves unassigned are the C1 controls of the same value.
+        {QString(QChar(0x0081)), CodePage::Windows1252, "\x81"},
+        {QString(QChar(0x009D)), CodePage::Windows1252, "\x9D"},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, c.text);
+        EXPECT_EQ(KeyboardHandler::characters(e, c.page), c.bytes) << c.text.toStdString();
+    }
+}

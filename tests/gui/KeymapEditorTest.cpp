@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <fstream>
 
-#include "gui/KeyDefinitionDialog.h"
-#include "gui/KeyMapInstall.h"
-#include "gui/KeycodeDialog.h"
-#include "gui/KeymapEditor.h"
-#include "gui/MessageBox.h"
+#include "gui/prefs/KeyDefinitionDialog.h"
+#include "gui/prefs/KeyMapInstall.h"
+#include "gui/prefs/KeycodeDialog.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/widgets/MessageBox.h"
 #include "NextDialog.h"
 
 namespace {

@@ -15,16 +15,16 @@
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/SessionEntry.h"
-#include "gui/CommandIds.h"
-#include "gui/InternetBookDialog.h"
-#include "gui/InternetConnectDialog.h"
-#include "gui/KeymapEditor.h"
-#include "gui/MainMenu.h"
-#include "gui/MainStatusBar.h"
-#include "gui/MainToolBar.h"
-#include "gui/TelnetCommandDialog.h"
-#include "gui/TerminalView.h"
-#include "gui/ViewOptionsDialog.h"
+#include "gui/window/CommandIds.h"
+#include "gui/book/TelnetbookDialog.h"
+#include "gui/connection/ConnectProgressDialog.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/window/MainMenu.h"
+#include "gui/window/MainStatusBar.h"
+#include "gui/window/MainToolBar.h"
+#include "gui/connection/TelnetCommandDialog.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/prefs/ViewOptionsDialog.h"
 #include "session/Session.h"
 
 using namespace orv::gui;
@@ -140,8 +140,8 @@ TEST_F(GuiTest, FailedConnectShowsTheMessageAndGivesTheWindowBack) {
     // The host was used once: the next Telnetbook command does not connect again.
     w.command(cmd::Telnetbook);
     EXPECT_EQ(w.progressDialog(), nullptr);
-    ASSERT_NE(w.findChild<InternetBookDialog*>(), nullptr) << "the Telnetbook opens instead";
-    EXPECT_TRUE(w.findChild<InternetBookDialog*>()->isVisible());
+    ASSERT_NE(w.findChild<TelnetbookDialog*>(), nullptr) << "the Telnetbook opens instead";
+    EXPECT_TRUE(w.findChild<TelnetbookDialog*>()->isVisible());
 }
 
 TEST_F(GuiTest, ProgressDialogWhileConnectingAndCancel) {
@@ -151,13 +151,13 @@ TEST_F(GuiTest, ProgressDialogWhileConnectingAndCancel) {
     QString headline, title;
     bool inputWhileConnecting = true;
     QObject::connect(&w.session(), &orv::session::Session::progress, &w, [&] {
-        InternetConnectDialog* d = w.progressDialog();
+        ConnectProgressDialog* d = w.progressDialog();
         if (!d || !headline.isEmpty()) return;
         headline = d->headline();
         title = d->windowTitle();
         inputWhileConnecting = w.inputEnabled();
         // The user's click arrives from the event loop.
-        QMetaObject::invokeMethod(d, &InternetConnectDialog::reject, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(d, &ConnectProgressDialog::reject, Qt::QueuedConnection);
     });
     w.command(cmd::Telnetbook);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !headline.isEmpty() && w.progressDialog() == nullptr; }, 5000));
@@ -250,7 +250,7 @@ TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
     EXPECT_FALSE(w.menu().action(cmd::Disconnect)->isEnabled());
     EXPECT_EQ(w.statusPanel()->connection(), "Offline");
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        const auto* book = w.findChild<InternetBookDialog*>();
+        const auto* book = w.findChild<TelnetbookDialog*>();
         return book && book->isVisible();
     }, 2000)) << "Bookbox reopens the Telnetbook";
 }

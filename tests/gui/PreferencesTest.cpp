@@ -22,15 +22,15 @@
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
-#include "gui/ColorDialog.h"
-#include "gui/CommandIds.h"
-#include "gui/DefaultDirectoryDialog.h"
-#include "gui/EntryLook.h"
-#include "gui/FontDialog.h"
-#include "gui/KeymapEditor.h"
-#include "gui/MainMenu.h"
-#include "gui/TerminalPreferencesDialog.h"
-#include "gui/TerminalView.h"
+#include "gui/prefs/ColorDialog.h"
+#include "gui/window/CommandIds.h"
+#include "gui/prefs/DefaultDirectoryDialog.h"
+#include "gui/terminal/EntryLook.h"
+#include "gui/prefs/FontDialog.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/window/MainMenu.h"
+#include "gui/prefs/TerminalPreferencesDialog.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 #include "term/Terminal.h"
 
@@ -294,21 +294,45 @@ TEST(FontDialog, Cp437IsReachableThroughTheScriptList) {
     FontDialog d(font, 96);
     ASSERT_GE(d.scripts()->findText("OEM/DOS"), 0);
     EXPECT_EQ(codePageOf(font), term::CodePage::Windows1252);
-    d.scripts()->setCurrentText("OEM/DOS");
-    EXPECT_EQ(font.charset, 0) << "a script applies with the next size";
     chooseSize(d, 12);
     d.accept();
+    EXPECT_EQ(font.charset, 0);
+    EXPECT_EQ(codePageOf(font), term::CodePage::Windows1252);
+}
+
+TEST(FontDialog, OkTakesExactlyWhatTheDialogShows) {
+    // A script chosen alone is applied.
+    book::LogFont font;
+    font.height = -12;
+    font.charset = 0;
+    book::setText(font.face, "Courier New");
+    FontDialog scriptOnly(font, 96);
+    const int oem = scriptOnly.scripts()->findText("OEM/DOS");
+    ASSERT_GE(oem, 0);
+    scriptOnly.scripts()->setCurrentIndex(oem);
+    emit scriptOnly.scripts()->activated(oem);
+    scriptOnly.accept();
     EXPECT_EQ(font.charset, 255);
+    EXPECT_EQ(font.height, -12) << "the size shown, 9 points";
     EXPECT_EQ(codePageOf(font), term::CodePage::Cp437);
 
-    // Opening on a CP437 font keeps CP437 (the face "Terminal" is rarely installed here).
-    book::LogFont terminal;
-    terminal.height = -12;
-    terminal.charset = 1;
-    book::setText(terminal.face, "Terminal");
-    FontDialog keep(terminal, 96);
-    keep.accept();
-    EXPECT_EQ(terminal.charset, 255);
+    // OK with nothing changed changes nothing, also for a face that is not installed (the face
+    // "Terminal" is rarely installed here) and a height between two listed sizes.
+    const struct {
+        const char* face;
+        int32_t height;
+        uint8_t charset;
+    } cases[] = {{"Terminal", -12, 1}, {"No Such Face", -15, 0}, {"Courier New", -13, 255}};
+    for (const auto& c : cases) {
+        book::LogFont f;
+        f.height = c.height;
+        f.charset = c.charset;
+        book::setText(f.face, c.face);
+        const book::LogFont original = f;
+        FontDialog unchanged(f, 96);
+        unchanged.accept();
+        EXPECT_EQ(f, original) << c.face;
+    }
 }
 
 TEST_F(GuiTest, DefaultDirectoryCreatesTheFoldersAndKeepsTheCaptureSwitch) {

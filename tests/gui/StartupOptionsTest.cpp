@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/StartupOptions.h"
+#include "gui/window/StartupOptions.h"
 
 using orv::gui::StartupOptions;
 

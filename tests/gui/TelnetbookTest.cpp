@@ -12,12 +12,12 @@
 #include "GuiFixture.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
-#include "gui/CommandIds.h"
-#include "gui/FirewallDialog.h"
-#include "gui/InternetBookDialog.h"
-#include "gui/InternetCopyDialog.h"
-#include "gui/InternetDialog.h"
-#include "gui/MainStatusBar.h"
+#include "gui/window/CommandIds.h"
+#include "gui/book/FirewallDialog.h"
+#include "gui/book/TelnetbookDialog.h"
+#include "gui/book/EntryCopyDialog.h"
+#include "gui/book/EntryEditorDialog.h"
+#include "gui/window/MainStatusBar.h"
 #include "session/Session.h"
 
 using namespace orv;
@@ -46,7 +46,7 @@ Dialog* openChild(QWidget* parent) {
     return nullptr;
 }
 
-InternetBookDialog* openBook(MainWindow& w) { return openChild<InternetBookDialog>(&w); }
+TelnetbookDialog* openBook(MainWindow& w) { return openChild<TelnetbookDialog>(&w); }
 
 QStringList names(const QListWidget* list) {
     QStringList out;
@@ -54,7 +54,7 @@ QStringList names(const QListWidget* list) {
     return out;
 }
 
-void select(InternetBookDialog* book, const QString& name) {
+void select(TelnetbookDialog* book, const QString& name) {
     const auto found = book->list()->findItems(name, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << name.toStdString();
     book->list()->setCurrentItem(found.front());
@@ -72,7 +72,7 @@ TEST_F(GuiTest, TelnetbookNewEditCopyDeleteOnDisk) {
     setSetting("Bookbox", "0");
     MainWindow& w = start();
     w.command(cmd::Telnetbook);
-    InternetBookDialog* book = openBook(w);
+    TelnetbookDialog* book = openBook(w);
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->windowTitle(), "Telnetbook");
     EXPECT_EQ(names(book->list()), QStringList{"Default"});
@@ -82,7 +82,7 @@ TEST_F(GuiTest, TelnetbookNewEditCopyDeleteOnDisk) {
 
     // New: the default record under a new name, address and port.
     book->newButton()->click();
-    auto* editor = openChild<InternetDialog>(book);
+    auto* editor = openChild<EntryEditorDialog>(book);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), "Telnet/Rlogin Setting");
     EXPECT_TRUE(editor->name()->isEnabled());
@@ -104,7 +104,7 @@ TEST_F(GuiTest, TelnetbookNewEditCopyDeleteOnDisk) {
     select(book, "work");
     EXPECT_EQ(book->addressText(), "work.example");
     book->editButton()->click();
-    editor = openChild<InternetDialog>(book);
+    editor = openChild<EntryEditorDialog>(book);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->name()->isEnabled());
     EXPECT_EQ(editor->port()->text(), "2323");
@@ -118,7 +118,7 @@ TEST_F(GuiTest, TelnetbookNewEditCopyDeleteOnDisk) {
 
     // Copy: only the name typed; the address stays the copied entry's.
     book->copyButton()->click();
-    auto* copy = openChild<InternetCopyDialog>(book);
+    auto* copy = openChild<EntryCopyDialog>(book);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->windowTitle(), "Copy settings to new host");
     EXPECT_TRUE(copy->name()->text().isEmpty());
@@ -165,10 +165,10 @@ TEST_F(GuiTest, EntryEditorRefusesWithItsMessagesAndStaysOpen) {
     setSetting("Bookbox", "0");
     MainWindow& w = start();
     w.command(cmd::Telnetbook);
-    InternetBookDialog* book = openBook(w);
+    TelnetbookDialog* book = openBook(w);
     ASSERT_NE(book, nullptr);
     book->newButton()->click();
-    auto* editor = openChild<InternetDialog>(book);
+    auto* editor = openChild<EntryEditorDialog>(book);
     ASSERT_NE(editor, nullptr);
     retype(editor->name(), "");
     retype(editor->address(), "");
@@ -210,7 +210,7 @@ TEST_F(GuiTest, EntryEditorRefusesWithItsMessagesAndStaysOpen) {
     // "Protocol.." is not there yet: it says so in the status bar.
     book->list()->setCurrentRow(book->list()->count() - 1);
     book->editButton()->click();
-    editor = openChild<InternetDialog>(book);
+    editor = openChild<EntryEditorDialog>(book);
     ASSERT_NE(editor, nullptr);
     editor->protocolButton()->click();
     EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
@@ -235,11 +235,11 @@ TEST_F(GuiTest, CancelInTheEditorKeepsSubDialogChangesButRestoresNameAddressPort
     context.reloadDefault = [] { return book::SessionEntry{}; };
     context.openTerminalPrefs = [&] { working.terminal_type = 9; };  // the user picks SCO-ANSI there
 
-    InternetBookDialog book(context);
+    TelnetbookDialog book(context);
     book.show();
     ASSERT_EQ(book.list()->currentItem()->text(), "work");
     book.editButton()->click();
-    auto* editor = openChild<InternetDialog>(&book);
+    auto* editor = openChild<EntryEditorDialog>(&book);
     ASSERT_NE(editor, nullptr);
     retype(editor->address(), "typed.example");
     retype(editor->port(), "99");
@@ -254,7 +254,7 @@ TEST_F(GuiTest, CancelInTheEditorKeepsSubDialogChangesButRestoresNameAddressPort
 
     // A new entry cancelled leaves nothing on disk.
     book.newButton()->click();
-    editor = openChild<InternetDialog>(&book);
+    editor = openChild<EntryEditorDialog>(&book);
     ASSERT_NE(editor, nullptr);
     retype(editor->name(), "never");
     retype(editor->address(), "never.example");
@@ -327,7 +327,7 @@ TEST_F(GuiTest, ConnectFromTheBookThenTheKeypadModeIsStoredInTheEntry) {
     setSetting("Bookbox", "0");
     MainWindow& w = start();
     w.command(cmd::Telnetbook);
-    InternetBookDialog* book = openBook(w);
+    TelnetbookDialog* book = openBook(w);
     ASSERT_NE(book, nullptr);
     select(book, "peer");
     EXPECT_EQ(book->addressText(), "127.0.0.1");

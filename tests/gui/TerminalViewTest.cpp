@@ -15,11 +15,11 @@
 #include <string>
 
 #include "book/SessionEntry.h"
-#include "gui/ClipboardTransmitter.h"
-#include "gui/ColorScheme.h"
-#include "gui/FindDialog.h"
-#include "gui/KeyboardHandler.h"
-#include "gui/TerminalView.h"
+#include "gui/terminal/ClipboardTransmitter.h"
+#include "gui/terminal/ColorScheme.h"
+#include "gui/terminal/FindDialog.h"
+#include "gui/terminal/KeyboardHandler.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 using namespace orv;
@@ -236,6 +236,43 @@ TEST(TerminalView, HorizontalScrollBarCoversTheColumnsNotShown) {
     EXPECT_EQ(bar->maximum(), 132 - f.view->visibleColumns());
     bar->setValue(10);
     EXPECT_EQ(f.model().hOffset(), 10);
+}
+
+TEST(TerminalView, WideningTheViewBringsBackColumnsScrolledOffToTheLeft) {
+    ViewFixture f;
+    f.entry.wide_columns = 1;
+    f.session->terminal().setColumns(132);
+    f.feed("\x1b[1;1HA");
+    const QSize cell = f.view->cellSize();
+    const int frame =
+        f.view->width() - f.view->viewport()->width() - f.view->verticalScrollBar()->width();
+    auto showColumns = [&](int columns) {
+        f.view->resize(columns * cell.width() + f.view->verticalScrollBar()->width() + frame,
+                       f.view->height());
+        QApplication::processEvents();
+        ASSERT_EQ(f.view->visibleColumns(), columns);
+    };
+    QScrollBar* bar = f.view->horizontalScrollBar();
+    showColumns(80);
+    bar->setValue(bar->maximum());
+    ASSERT_EQ(f.model().hOffset(), 52);
+
+    // Wider, but not wide enough: the offset shrinks to the new range.
+    showColumns(100);
+    EXPECT_EQ(f.model().hOffset(), 32);
+    EXPECT_EQ(bar->maximum(), 32);
+    EXPECT_EQ(bar->value(), 32);
+    // Wide enough for every column: nothing is left scrolled off, column 0 is drawn at the left.
+    showColumns(134);
+    EXPECT_EQ(f.model().hOffset(), 0);
+    EXPECT_EQ(bar->maximum(), 0);
+    const QImage image = f.grab();
+    bool inked = false;
+    for (int x = 0; x < cell.width(); ++x)
+        for (int y = 0; y < cell.height(); ++y)
+            inked = inked ||
+                    image.pixelColor(x, y) != image.pixelColor(cell.width() * 3, cell.height() * 3);
+    EXPECT_TRUE(inked) << "the A of column 0 is drawn";
 }
 
 TEST(TerminalView, FindMovesTheViewToEachHitAndStartsAgainAfterAMiss) {

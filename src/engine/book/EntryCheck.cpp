@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "book/TermHeight.h"
+#include "book/TerminalRows.h"
 
 namespace orv::book {
 
@@ -86,7 +86,7 @@ const NumberField kFields[] = {
     onOff<&SessionEntry::telnet_binary>("telnet_binary"),
     onOff<&SessionEntry::display_controls>("display_controls"),
     onOff<&SessionEntry::keypad_application>("keypad_application"),
-    {"term_height", kMinTermRows, kMaxTermRows, &getField<&SessionEntry::term_height>,
+    {"term_height", kMinTerminalRows, kMaxTerminalRows, &getField<&SessionEntry::term_height>,
      &setField<&SessionEntry::term_height>, &validTermHeight},
     field<&SessionEntry::resize_mode>("resize_mode", 0, 2),
     onOff<&SessionEntry::scroll_lock>("scroll_lock"),

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "book/SessionEntryFields.h"
+#include "book/TerminalRows.h"
 
 namespace orv::book {
 
@@ -93,12 +94,7 @@ SessionEntry deserialize(std::span<const uint8_t, kEntryFileSize> bytes) {
     return e;
 }
 
-// A record from a file is untrusted: rows are kept within 1..99 so a screen is never sized from
-// a wild value.
-int entryRows(const SessionEntry& e) {
-    if (e.term_height <= 0) return 24;
-    return e.term_height > 99 ? 99 : e.term_height;
-}
+int entryRows(const SessionEntry& e) { return terminalRows(e.term_height); }
 
 int entryColumns(const SessionEntry& e) { return e.wide_columns ? 132 : 80; }
 

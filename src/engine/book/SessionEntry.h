@@ -110,7 +110,7 @@ void setText(std::array<char, N>& field, std::string_view text) {
 std::array<uint8_t, kEntryFileSize> serialize(const SessionEntry& e);
 SessionEntry deserialize(std::span<const uint8_t, kEntryFileSize> bytes);
 
-// Rows of the terminal (term_height 0 means 24) and columns (80 or 132).
+// Rows of the terminal (terminalRows() of term_height) and columns (80 or 132).
 int entryRows(const SessionEntry& e);
 int entryColumns(const SessionEntry& e);
 

@@ -1,5 +1,7 @@
 #include "net/TelnetHandler.h"
 
+#include "book/TerminalTypes.h"
+
 namespace orv::net {
 
 namespace {
@@ -12,13 +14,6 @@ enum : uint8_t {
     kBinary = 0, kEcho = 1, kSga = 3, kTerminalType = 24, kNaws = 31, kExtendedOptions = 255,
 };
 constexpr uint8_t kTtypeSend = 1;
-
-// What an empty terminal_id stands for, by terminal type.
-std::string_view defaultIdFor(int type) {
-    static constexpr std::string_view ids[] = {"UNKNOWN", "ANSI", "vt52", "vt100", "vt102",
-                                               "vt220", "vt320", "Wyse50", "ansi", "ibm3151"};
-    return (type >= 1 && type <= 10) ? ids[type - 1] : ids[3];
-}
 
 // The options we agree to do when the host asks (DO); every other one is refused.
 bool weDo(uint8_t x) {
@@ -72,7 +67,7 @@ void TelnetHandler::sendWindowSizeReport() {
 
 void TelnetHandler::sendTerminalType() {
     std::string_view id = book::textOf(entry_.terminal_id);
-    if (id.empty()) id = defaultIdFor(entry_.terminal_type);
+    if (id.empty()) id = book::defaultTerminalId(entry_.terminal_type);
     std::vector<uint8_t> answer{kIAC, kSB, kTerminalType, 0};
     answer.insert(answer.end(), id.begin(), id.end());
     answer.push_back(kIAC);

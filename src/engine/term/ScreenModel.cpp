@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "book/TerminalRows.h"
+
 namespace orv::term {
 
 namespace {
 
-int normalRows(int rows) { return rows == 0 ? 24 : std::clamp(rows, 24, 99); }
 int normalColumns(int columns) { return columns == 132 ? 132 : 80; }
 
 }  // namespace
@@ -29,7 +30,7 @@ void Damage::clear() {
 // --- geometry ------------------------------------------------------------------------------------
 
 ScreenModel::ScreenModel(int ringSize, int rows, int columns)
-    : rows_(normalRows(rows)), columns_(normalColumns(columns)) {
+    : rows_(book::terminalRows(rows)), columns_(normalColumns(columns)) {
     marginBottom = rows_;
     damage_.rows.assign(static_cast<size_t>(rows_), 0);
     allocate(ringSize);
@@ -56,7 +57,7 @@ void ScreenModel::allocate(int ringSize) {
 }
 
 void ScreenModel::setTerminalHeight(int rows) {
-    const int newRows = normalRows(rows);
+    const int newRows = book::terminalRows(rows);
     const int oldRows = rows_;
     damage_.rows.assign(static_cast<size_t>(newRows), 0);
     damage_.markAll();

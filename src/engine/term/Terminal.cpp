@@ -14,49 +14,17 @@ namespace {
 constexpr uint8_t kIac = 255;
 constexpr int kZmodem = 2;  // transfer_protocol
 
-struct TypeInfo {
-    const char* name;
-    const char* id;
-};
-constexpr TypeInfo kTypes[] = {
-    {"TTY", "UNKNOWN"},    {"VT100(Ansi Color)", "ANSI"}, {"VT52", "vt52"},
-    {"VT100", "vt100"},    {"VT102", "vt102"},            {"VT220", "vt220"},
-    {"VT320", "vt320"},    {"Wyse50", "Wyse50"},          {"SCO-ANSI", "ansi"},
-    {"IBM3151", "ibm3151"},
-};
-
-const TypeInfo* typeInfo(int type) {
-    return type >= 1 && type <= 10 ? &kTypes[type - 1] : nullptr;
-}
-
-int rowsOf(const book::SessionEntry& e) {
-    return e.term_height == 0 ? 24 : std::clamp<int>(e.term_height, 24, 99);
-}
-int columnsOf(const book::SessionEntry& e) { return e.wide_columns ? 132 : 80; }
-
 bool hasC1(int type) { return type == kVt220 || type == kVt320; }
 bool isC1(uint8_t b) { return b >= 132 && b <= 159; }
 
 }  // namespace
-
-const char* terminalTypeName(int type) {
-    const TypeInfo* t = typeInfo(type);
-    return t ? t->name : "";
-}
-
-const char* defaultTerminalId(int type) {
-    const TypeInfo* t = typeInfo(type);
-    return t ? t->id : "";
-}
-
-bool isColorType(int type) { return type == kVt100Color || type == kScoAnsi; }
 
 // --- construction and hooks ----------------------------------------------------------------------
 
 Terminal::Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize)
     : entry_(entry),
       out_(out),
-      screen_(ringSize, rowsOf(entry), columnsOf(entry)),
+      screen_(ringSize, book::entryRows(entry), book::entryColumns(entry)),
       telnet_(std::make_unique<net::TelnetHandler>(entry, out)),
       printer_(&defaultPrinter_),
       capture_(&defaultCapture_),
@@ -103,8 +71,8 @@ void Terminal::sessionStarted() {
     modes_.keypadApplication = entry_.keypad_application != 0;
     screen_.scrollLock = entry_.scroll_lock != 0;
     telnet_->sessionStarted();
-    screen_.setColumns(columnsOf(entry_));
-    setTerminalHeight(rowsOf(entry_));
+    screen_.setColumns(book::entryColumns(entry_));
+    setTerminalHeight(book::entryRows(entry_));
     for (Emulation* e : {vt100_.get(), sco_.get(), vt52_.get(), wyse_.get(), ibm_.get()})
         if (e) e->sessionStarted();
 }

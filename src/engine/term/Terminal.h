@@ -8,6 +8,7 @@
 #include <span>
 
 #include "book/SessionEntry.h"
+#include "book/TerminalTypes.h"
 #include "net/HostOutput.h"
 #include "term/Emulation.h"
 #include "term/Hooks.h"
@@ -19,13 +20,8 @@ class TelnetHandler;
 
 namespace orv::term {
 
-enum TerminalType : int {
-    kTty = 1, kVt100Color = 2, kVt52 = 3, kVt100 = 4, kVt102 = 5, kVt220 = 6, kVt320 = 7,
-    kWyse50 = 8, kScoAnsi = 9, kIbm3151 = 10,
-};
-const char* terminalTypeName(int type);       // "TTY", "VT100(Ansi Color)", ...
-const char* defaultTerminalId(int type);      // "UNKNOWN", "ANSI", "vt52", ...
-bool isColorType(int type);                   // 2 and 9
+// The emulation numbers (kTty .. kIbm3151) as the entry names them.
+using enum book::TerminalType;
 
 // The sequence collector shared by the emulations: byte 0 is always ESC.
 struct SequenceBuffer {

@@ -8,7 +8,7 @@
 #include "TempFolder.h"
 #include "book/EntryCheck.h"
 #include "book/EntryFile.h"
-#include "book/TermHeight.h"
+#include "book/TerminalRows.h"
 
 using namespace orv::book;
 
@@ -132,8 +132,8 @@ TEST(EntryCheck, EachNumberOutsideItsRangeIsReplacedByItsDefault) {
     }
     // The rows rule is one function, shared with whatever sizes the terminal.
     EXPECT_TRUE(isValidTermHeight(0));
-    EXPECT_FALSE(isValidTermHeight(kMinTermRows - 1));
-    EXPECT_TRUE(isValidTermHeight(kMaxTermRows));
+    EXPECT_FALSE(isValidTermHeight(kMinTerminalRows - 1));
+    EXPECT_TRUE(isValidTermHeight(kMaxTerminalRows));
 }
 
 TEST(EntryCheck, APortOutsideItsRangeRefusesTheEntry) {

@@ -5,6 +5,8 @@
 
 #include "GoldenEntry.h"
 #include "book/SessionEntry.h"
+#include "book/TerminalRows.h"
+#include "book/TerminalTypes.h"
 
 using namespace orv::book;
 
@@ -78,13 +80,38 @@ TEST(SessionEntry, AnyImageRoundTripsUnchangedIncludingBytesAfterTerminators) {
 
 TEST(SessionEntry, RowsAndColumns) {
     SessionEntry e;
-    struct { int16_t height; int rows; } rows[] = {{0, 24}, {24, 24}, {50, 50}, {99, 99}, {-5, 24}, {30000, 99}};
+    // 0 stands for 24; what only a damaged file holds is taken to the nearest bound, as the
+    // terminal sizes its screen.
+    struct { int16_t height; int rows; bool valid; } rows[] = {
+        {0, 24, true},   {24, 24, true},   {50, 50, true},   {99, 99, true},
+        {1, 24, false},  {23, 24, false},  {100, 99, false}, {-5, 24, false}, {30000, 99, false}};
     for (auto r : rows) {
         e.term_height = r.height;
         EXPECT_EQ(entryRows(e), r.rows) << r.height;
+        EXPECT_EQ(isValidTermHeight(r.height), r.valid) << r.height;
     }
     e.wide_columns = 0;
     EXPECT_EQ(entryColumns(e), 80);
     e.wide_columns = 1;
     EXPECT_EQ(entryColumns(e), 132);
+}
+
+TEST(TerminalTypes, NamesDefaultIdsAndColour) {
+    const struct {
+        int type;
+        const char* name;
+        const char* id;
+        bool colour;
+    } cases[] = {
+        {1, "TTY", "UNKNOWN", false},      {2, "VT100(Ansi Color)", "ANSI", true},
+        {3, "VT52", "vt52", false},        {4, "VT100", "vt100", false},
+        {7, "VT320", "vt320", false},      {8, "Wyse50", "Wyse50", false},
+        {9, "SCO-ANSI", "ansi", true},     {10, "IBM3151", "ibm3151", false},
+        {11, "", "vt100", false},          {0, "", "vt100", false},  // no type: reported as VT100
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(terminalTypeName(c.type), c.name) << c.type;
+        EXPECT_STREQ(defaultTerminalId(c.type), c.id) << c.type;
+        EXPECT_EQ(isColorType(c.type), c.colour) << c.type;
+    }
 }

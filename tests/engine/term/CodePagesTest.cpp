@@ -30,3 +30,13 @@ TEST(CodePages, EveryByteRoundTripsAndUnknownCharactersHaveNone) {
     EXPECT_EQ(fromUnicode(U'\u4E2D', CodePage::Cp437), -1);
     EXPECT_EQ(fromUnicode(U'\u2502', CodePage::Windows1252), -1);
 }
+
+// Windows-1252 leaves 81, 8D, 8F, 90 and 9D unassigned; Windows' own conversion (and the WHATWG
+// index) maps them to the C1 controls of the same value, so no received byte is lost.
+TEST(CodePages, UnassignedWindows1252BytesAreTheirC1Controls) {
+    for (uint8_t b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        EXPECT_EQ(toUnicode(b, CodePage::Windows1252), char16_t(b)) << int(b);
+        EXPECT_EQ(fromUnicode(char32_t(b), CodePage::Windows1252), b) << int(b);
+    }
+    EXPECT_EQ(fromUnicode(U'\u0080', CodePage::Windows1252), -1) << "0x80 is the euro sign";
+}

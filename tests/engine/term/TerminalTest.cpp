@@ -8,6 +8,7 @@
 
 #include "net/HostOutput.h"
 #include "net/TelnetHandler.h"
+#include "book/TerminalRows.h"
 #include "term/Terminal.h"
 
 using orv::book::SessionEntry;
@@ -88,23 +89,16 @@ struct Rig {
     }
 };
 
-TEST(Terminal, TypeNamesAndDefaultIds) {
-    using namespace orv::term;
-    const struct {
-        int type;
-        const char* name;
-        const char* id;
-        bool colour;
-    } cases[] = {
-        {1, "TTY", "UNKNOWN", false},      {2, "VT100(Ansi Color)", "ANSI", true},
-        {3, "VT52", "vt52", false},        {7, "VT320", "vt320", false},
-        {8, "Wyse50", "Wyse50", false},    {9, "SCO-ANSI", "ansi", true},
-        {10, "IBM3151", "ibm3151", false}, {11, "", "", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(terminalTypeName(c.type), c.name);
-        EXPECT_STREQ(defaultTerminalId(c.type), c.id);
-        EXPECT_EQ(isColorType(c.type), c.colour);
+// The screen has the rows the entry's rule gives, at start and when the height is set.
+TEST(Terminal, RowsFollowTheEntrysRule) {
+    for (int16_t height : {0, 1, 23, 24, 40, 99, 100, -3}) {
+        SessionEntry entry;
+        entry.term_height = height;
+        RecordingHostOutput out;
+        Terminal term(entry, out, 1000);
+        EXPECT_EQ(term.screen().rows(), orv::book::entryRows(entry)) << height;
+        term.setTerminalHeight(height);
+        EXPECT_EQ(term.screen().rows(), orv::book::terminalRows(height)) << height;
     }
 }
 

@@ -1,0 +1,123 @@
+#include "gui/book/EntryEditorDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "gui/book/FirewallDialog.h"
+#include "gui/window/Help.h"
+#include "gui/window/MainWindow.h"
+
+namespace orv::gui {
+
+namespace {
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+}  // namespace
+
+EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, QWidget* parent)
+    : QDialog(parent), context_(context), newEntry_(newEntry), keep_(*context.working) {
+    setWindowTitle("Telnet/Rlogin Setting");
+    book::SessionEntry& e = *context_.working;
+
+    name_ = new QLineEdit(text(book::textOf(e.entry_name)), this);
+    name_->setMaxLength(63);
+    name_->setEnabled(newEntry_);
+    address_ = new QLineEdit(text(book::textOf(e.host_address)), this);
+    address_->setMaxLength(79);
+    port_ = new QLineEdit(e.port > 0 ? QString::number(e.port) : QString(), this);
+    user_ = new QLineEdit(text(book::textOf(e.rlogin_user)), this);
+    user_->setMaxLength(31);
+    firewall_ = new QCheckBox("Use Firewall", this);
+    firewall_->setChecked(e.use_firewall != 0);
+    protocol_ = new QComboBox(this);
+    protocol_->addItems({"Telnet", "Rlogin"});
+    protocol_->setCurrentIndex(e.login_protocol == 1 ? 1 : 0);
+
+    auto* form = new QFormLayout;
+    form->addRow("Name:", name_);
+    form->addRow("Address:", address_);
+    form->addRow("Port:", port_);
+    form->addRow("Protocol", protocol_);
+    form->addRow("Username:", user_);
+    form->addRow(firewall_);
+
+    term_ = new QPushButton("Term..", this);
+    protocolButton_ = new QPushButton("Protocol..", this);
+    firewallButton_ = new QPushButton("Firewall..", this);
+    auto* subRow = new QHBoxLayout;
+    for (QPushButton* b : {term_, protocolButton_, firewallButton_}) {
+        b->setAutoDefault(false);
+        subRow->addWidget(b);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(subRow);
+    layout->addWidget(buttons);
+
+    // Name and address go into the working entry as they are typed.
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { book::setText(context_.working->entry_name, t.toStdString()); });
+    connect(address_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { book::setText(context_.working->host_address, t.toStdString()); });
+    connect(firewall_, &QCheckBox::toggled, this, &EntryEditorDialog::updateEnabling);
+    connect(protocol_, &QComboBox::currentIndexChanged, this, &EntryEditorDialog::updateEnabling);
+    connect(term_, &QPushButton::clicked, this, [this] {
+        if (context_.openTerminalPrefs) context_.openTerminalPrefs();
+    });
+    connect(protocolButton_, &QPushButton::clicked, this, [this] {
+        if (context_.showStatus) context_.showStatus(kNotAvailableText);
+    });
+    connect(firewallButton_, &QPushButton::clicked, this, [this] {
+        auto* d = new FirewallDialog(context_, this);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->open();
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &EntryEditorDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &EntryEditorDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });
+    updateEnabling();
+}
+
+void EntryEditorDialog::updateEnabling() {
+    firewallButton_->setEnabled(firewall_->isChecked());
+    user_->setEnabled(protocol_->currentIndex() == 1);
+}
+
+void EntryEditorDialog::accept() {
+    book::SessionEntry& e = *context_.working;
+    session::BookMessage message;
+    if (session::ValidateEntry(e, &message) != 0) {
+        showBookMessage(this, message);
+        return;
+    }
+    e.port = session::portFromText(port_->text());
+    e.use_firewall = firewall_->isChecked() ? 1 : 0;
+    e.login_protocol = protocol_->currentIndex() == 1 ? 1 : 0;
+    book::setText(e.rlogin_user, user_->text().toStdString());
+    if (e.login_protocol == 1 && book::textOf(e.rlogin_user).empty()) {
+        showBookMessage(this, session::BookMessage::noUserName());
+        return;
+    }
+    if (session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0) {
+        showBookMessage(this, message);
+        return;
+    }
+    QDialog::accept();
+}
+
+void EntryEditorDialog::reject() {
+    book::SessionEntry& e = *context_.working;
+    keep_.restore(e);
+    session::BookMessage message;
+    if (session::saveOnCancel(e, newEntry_) && session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0)
+        showBookMessage(this, message);
+    QDialog::reject();
+}
+
+}  // namespace orv::gui

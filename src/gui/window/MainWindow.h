@@ -1,0 +1,132 @@
+#pragma once
+// The main window: owns the working entry and the one live session, shows the terminal view,
+// the menu bar, the toolbar and the status bar, dispatches every command, switches between the
+// offline and the online state, and keeps the closing rule and the window size limits.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+#include "book/SessionEntry.h"
+#include "gui/connection/ConnectProgressDialog.h"
+#include "gui/connection/ProxyPasswordDialog.h"
+#include "gui/connection/ScriptDialog.h"
+#include "gui/window/StartupOptions.h"
+#include "gui/prefs/ViewOptions.h"
+#include "session/DataFolder.h"
+
+namespace orv::script {
+struct ScriptMessage;
+}
+namespace orv::session {
+class Session;
+class Settings;
+}  // namespace orv::session
+
+namespace orv::gui {
+
+class KeyboardHandler;
+class MainMenu;
+class MainStatusBar;
+class MainToolBar;
+class TerminalView;
+
+inline constexpr const char* kNotAvailableText = "Not available yet";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs the start-up steps after the data folder is open: settings, the default entry, the
+    // key map file, the entry of a command-line host, the view options, the placement; posts the
+    // Telnetbook command when "Bookbox" is set.
+    MainWindow(const StartupOptions& options, const session::DataLocation& location, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs one command of the menu or the toolbar.
+    void command(int id);
+
+    session::Session& session() { return *session_; }
+    TerminalView* view() const { return view_; }
+    MainMenu& menu() const { return *menu_; }
+    MainToolBar* toolBar() const { return toolbar_; }
+    MainStatusBar* statusPanel() const { return status_; }
+    const book::SessionEntry& workingEntry() const { return working_; }
+    const ViewOptions& viewOptions() const { return view_options_; }
+    session::Settings& settings() { return *settings_; }
+    // A command-line host waits for the first Telnetbook command.
+    bool commandLineHostPending() const { return hostPending_; }
+    ConnectProgressDialog* progressDialog() const { return progress_; }
+    ScriptDialog* scriptDialog() const { return script_; }
+    ProxyPasswordDialog* passwordDialog() const { return password_; }
+    // The menu bar, toolbar and terminal accept input (false while a connect or a script runs).
+    bool inputEnabled() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void connectSession();
+    void readViewOptions();
+    void applyBars();
+    void placeWindow();
+
+    void startConnect();
+    void setOnlineState(bool online);
+    void disconnected();
+    void setInputEnabled(bool enabled);
+    void closeSessionDialogs();
+    void notAvailable();
+    void openTelnetbook();
+
+    void onEstablished(const QString& connectedText);
+    void onScriptFinished(bool success);
+    void onPasswordNeeded();
+    void showScriptMessage(const script::ScriptMessage& message);
+
+    void resizeRequest();
+    void applySizeLimits();
+    // The fit rules of the resize mode applied to the current size.
+    void fitWindowToTerminal();
+    // The window resized to show the whole terminal, within the screen's available area.
+    void fitWholeTerminal();
+    void terminalSizeChanged();
+    QSize availableSize() const;
+    void updateEditMenu();
+    void openViewOptions();
+    void openShell();
+    // Settings menu: preferences, font, colours, folders; the look applies to the view at once.
+    void openTerminalPreferences();
+    void openFonts();
+    void openColors();
+    void openDefaultDirectory();
+    void applyLook();
+
+    StartupOptions options_;
+    session::DataLocation location_;
+    std::unique_ptr<session::Settings> settings_;
+    book::SessionEntry working_;
+    std::unique_ptr<session::Session> session_;
+    std::unique_ptr<KeyboardHandler> keys_;
+    TerminalView* view_ = nullptr;
+    std::unique_ptr<MainMenu> menu_;
+    MainToolBar* toolbar_ = nullptr;
+    MainStatusBar* status_ = nullptr;
+    QPointer<ConnectProgressDialog> progress_;
+    QPointer<ScriptDialog> script_;
+    QPointer<ProxyPasswordDialog> password_;
+    QTimer clock_;
+
+    ViewOptions view_options_;
+    bool transPrint_ = false;
+    bool hostPending_ = false;
+    bool closing_ = false;
+    bool limitsActive_ = false;
+    bool fitAtFirstShow_ = false;
+    int fontResizes_ = 0;
+};
+
+}  // namespace orv::gui

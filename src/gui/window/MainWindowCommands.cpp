@@ -1,0 +1,147 @@
+// The command table of the main window: every menu item and toolbar button.
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+
+#include "gui/window/AboutDialog.h"
+#include "gui/window/CommandIds.h"
+#include "gui/window/Help.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/window/MainMenu.h"
+#include "gui/window/MainStatusBar.h"
+#include "gui/window/MainToolBar.h"
+#include "gui/window/MainWindow.h"
+#include "gui/connection/TelnetCommandDialog.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/prefs/ViewOptionsDialog.h"
+#include "session/Session.h"
+#include "session/Settings.h"
+
+namespace orv::gui {
+
+void MainWindow::command(int id) {
+    switch (id) {
+        case cmd::Telnetbook:
+            // A host from the command line is connected to once, at the first Telnetbook command.
+            if (hostPending_) {
+                hostPending_ = false;
+                startConnect();
+            } else {
+                openTelnetbook();
+            }
+            break;
+        case cmd::Exit:
+            close();
+            break;
+        case cmd::Copy:
+            view_->copySelection();
+            break;
+        case cmd::Transmit:
+            view_->transmitClipboard();
+            break;
+        case cmd::SelectAll:
+            view_->selectAll();
+            break;
+        case cmd::ClearBuffer:
+            view_->clearBuffer();
+            break;
+        case cmd::Find:
+            view_->openFind();
+            break;
+        case cmd::ViewOptions:
+            openViewOptions();
+            break;
+        case cmd::ResetTerm:
+            session_->terminal().resetTerm();
+            view_->viewport()->update();
+            break;
+        case cmd::TelnetCommand:
+            if (session_->online() && working_.login_protocol == 0) {
+                TelnetCommandDialog dialog(*session_, this);
+                dialog.exec();
+            }
+            break;
+        case cmd::Disconnect:
+            session_->disconnect();
+            break;
+        case cmd::CaptureSession:
+            session_->toggleCapture();
+            menu_->action(id)->setChecked(session_->captureOn());  // a triggered action toggles itself
+            break;
+        case cmd::About: {
+            AboutDialog dialog(this);
+            dialog.exec();
+            break;
+        }
+        case cmd::Shell:
+            openShell();
+            break;
+        case cmd::Keyboard: {
+            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type, this);
+            editor.exec();
+            view_->setFocus();
+            break;
+        }
+        case cmd::HelpContents:
+            if (!Help::openContents()) status_->setHelp("The help pages could not be opened");
+            break;
+        case cmd::TerminalPrefs:
+            openTerminalPreferences();
+            break;
+        case cmd::Fonts:
+            openFonts();
+            break;
+        case cmd::Color:
+            openColors();
+            break;
+        case cmd::DefaultDir:
+            openDefaultDirectory();
+            break;
+        case cmd::PrintSetup:
+        case cmd::PrintBuffer:
+        case cmd::PrintLogfile:
+        case cmd::PrintTransparent:
+        case cmd::CopyPrinter:
+        case cmd::Protocol:
+        case cmd::Receive:
+        case cmd::Send:
+        case cmd::DosToUnix:
+        case cmd::UnixToDos:
+            // The check marks stay as they were until their features exist.
+            if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
+            notAvailable();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::updateEditMenu() {
+    QAction* copy = menu_->action(cmd::Copy);
+    copy->setEnabled(view_->hasSelection());
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    if (clip && clip->hasText() && session_->online()) menu_->action(cmd::Transmit)->setEnabled(true);
+}
+
+void MainWindow::openViewOptions() {
+    ViewOptionsDialog dialog(view_options_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ViewOptions::writeChanged(*settings_, view_options_, dialog.chosen());
+    const bool warnClose = dialog.chosen().warnClose;
+    readViewOptions();
+    view_options_.warnClose = warnClose;  // in use at once, also when it could not be stored
+    applyBars();
+    applySizeLimits();
+}
+
+void MainWindow::openShell() {
+    for (const char* program : {"x-terminal-emulator", "xterm"}) {
+        if (QProcess::startDetached(program, {})) return;
+    }
+    status_->setHelp("No terminal program found (x-terminal-emulator, xterm)");
+}
+
+}  // namespace orv::gui
