@@ -48,6 +48,7 @@ QString withReason(const QString& message, int error) {
 
 ConnectionManager::ConnectionManager(QObject* parent) : QObject(parent) {
     attemptTimer_.setSingleShot(true);
+    attemptTimer_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5% early
     connect(&attemptTimer_, &QTimer::timeout, this, [this] {
         // The host never answered this address: on to the next one.
         closeSocket();
