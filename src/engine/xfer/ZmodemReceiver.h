@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/HostOutput.h"
+#include "xfer/TransferEngine.h"
 #include "xfer/TransferEvents.h"
 #include "xfer/TransferFileOps.h"
 #include "xfer/ZmodemFrame.h"
@@ -29,7 +30,7 @@
 
 namespace orv::xfer {
 
-class ZmodemReceiver {
+class ZmodemReceiver final : public TransferEngine {
   public:
     // Data subpackets longer than this are bad (-7). Senders that go past 1024 bytes (8 KiB is the
     // largest in use) are taken when we advertise no buffer limit.
@@ -40,16 +41,16 @@ class ZmodemReceiver {
     ZmodemReceiver(net::HostOutput& out, TransferEvents& events, ReceiveFileOps& files,
                    const ZmodemOptions& options);
 
-    void start(uint64_t now_ms);
-    void feed(std::span<const uint8_t> bytes, uint64_t now_ms);
-    void tick(uint64_t now_ms);
-    std::optional<uint64_t> nextDeadline() const;
-    void cancel(uint64_t now_ms);
+    void start(uint64_t now_ms) override;
+    void feed(std::span<const uint8_t> bytes, uint64_t now_ms) override;
+    void tick(uint64_t now_ms) override;
+    std::optional<uint64_t> nextDeadline() const override;
+    void cancel(uint64_t now_ms) override;
     // The connection is gone: ends with -16 without sending anything.
-    void connectionLost(uint64_t now_ms);
+    void connectionLost(uint64_t now_ms) override;
 
-    bool isDone() const { return mode_ == Mode::Done; }
-    int result() const { return result_; }
+    bool isDone() const override { return mode_ == Mode::Done; }
+    int result() const override { return result_; }
     // The checked name of the current (or last) file; empty before the first file header.
     const std::string& fileName() const { return name_; }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "net/HostOutput.h"
+#include "xfer/TransferEngine.h"
 #include "xfer/TransferEvents.h"
 #include "xfer/TransferFileOps.h"
 #include "xfer/ZmodemFrame.h"
@@ -29,26 +30,27 @@
 
 namespace orv::xfer {
 
-class ZmodemSender {
+class ZmodemSender final : public TransferEngine {
   public:
     static constexpr size_t kPumpBytes = 64 * 1024;
 
     ZmodemSender(net::HostOutput& out, TransferEvents& events, SendFileOps& files,
                  const ZmodemOptions& options, std::vector<std::string> paths);
 
-    void start(uint64_t now_ms);
-    void feed(std::span<const uint8_t> bytes, uint64_t now_ms);
-    void tick(uint64_t now_ms);
-    std::optional<uint64_t> nextDeadline() const;
-    bool wantsPump() const { return mode_ == Mode::Streaming; }
-    void pump(uint64_t now_ms);
-    void cancel(uint64_t now_ms);
-    void connectionLost(uint64_t now_ms);
+    void start(uint64_t now_ms) override;
+    void feed(std::span<const uint8_t> bytes, uint64_t now_ms) override;
+    void tick(uint64_t now_ms) override;
+    std::optional<uint64_t> nextDeadline() const override;
+    bool wantsPump() const override { return mode_ == Mode::Streaming; }
+    void pump(uint64_t now_ms) override;
+    void cancel(uint64_t now_ms) override;
+    void connectionLost(uint64_t now_ms) override;
     // Five CAN: sent when the send window closes.
     void sendCloseCancel(uint64_t now_ms);
+    void closeCancel(uint64_t now_ms) override { sendCloseCancel(now_ms); }
 
-    bool isDone() const { return mode_ == Mode::Done; }
-    int result() const { return result_; }
+    bool isDone() const override { return mode_ == Mode::Done; }
+    int result() const override { return result_; }
     // Data bytes per subpacket now in use.
     uint32_t blockLength() const { return block_length_; }
 

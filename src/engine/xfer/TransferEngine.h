@@ -1,0 +1,36 @@
+#pragma once
+// The shape every transfer engine has, so that one runner drives them all. An engine is fed the
+// host's data and the time, answers through the HostOutput, the TransferEvents and the file
+// operations it was built with, and tells when it next wants to be ticked. It never blocks,
+// sleeps, reads a clock or touches a socket or a file.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace orv::xfer {
+
+class TransferEngine {
+  public:
+    virtual ~TransferEngine() = default;
+    virtual void start(uint64_t now_ms) = 0;
+    // Host data, decoded by the session (no Telnet commands, IAC IAC as one 255).
+    virtual void feed(std::span<const uint8_t> bytes, uint64_t now_ms) = 0;
+    // Time passes: a deadline reported by nextDeadline() may have come.
+    virtual void tick(uint64_t now_ms) = 0;
+    virtual std::optional<uint64_t> nextDeadline() const = 0;
+    // A sender with data ready to go: the runner calls pump() while this is true and the
+    // connection takes more (one pump sends a bounded amount in one write).
+    virtual bool wantsPump() const { return false; }
+    virtual void pump(uint64_t /*now_ms*/) {}
+    // The user's cancel.
+    virtual void cancel(uint64_t now_ms) = 0;
+    // The connection is gone: the engine ends with -16 without sending anything.
+    virtual void connectionLost(uint64_t now_ms) = 0;
+    // Bytes sent when the window of an ended transfer closes (ZMODEM's five CAN); none by default.
+    virtual void closeCancel(uint64_t /*now_ms*/) {}
+    virtual bool isDone() const = 0;
+    virtual int result() const = 0;
+};
+
+}  // namespace orv::xfer
