@@ -1,0 +1,68 @@
+#pragma once
+// Runs one file transfer on a live session: while it runs it is the session's data consumer. It
+// owns the engine of the chosen protocol, its timers, the files (kept open, writes batched) and
+// the transfer window's fields; the window and the CLI only show those fields and pass on the
+// user's cancel. When the transfer has ended, the bytes that followed it go back to the terminal.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+
+#include "book/SessionEntry.h"
+#include "session/TransferFields.h"
+#include "session/TransferLink.h"
+#include "xfer/TransferProtocol.h"
+
+namespace orv::session {
+
+struct TransferRequest {
+    bool send = false;                            // false: receive
+    xfer::TransferProtocol protocol{};            // the entry's transfer_protocol unless overridden
+    QStringList files;                            // send: the paths, in order
+    std::filesystem::path downloadFolder;         // receive: where named files go
+    std::filesystem::path receivePath;            // receive without names (X/XMODEM-1K, ASCII)
+    QByteArray firstBytes;                        // auto-start: the bytes the receiver sees first
+};
+
+class TransferRunner : public QObject, public HostDataConsumer {
+    Q_OBJECT
+public:
+    // The entry gives the transfer's options (max_errors, keep_backup, the protocol's options);
+    // it must outlive the runner.
+    TransferRunner(TransferLink& link, const book::SessionEntry& entry, TransferRequest request,
+                   QObject* parent = nullptr);
+    ~TransferRunner() override;
+
+    // Starts the engine (sends the protocol's start bytes).
+    void start();
+    // The user's cancel while the transfer runs (the engine ends with -11 and says so).
+    void cancel();
+    // The window of an ended transfer closes: the closing bytes the protocol owes (ZMODEM's
+    // CAN bytes after a send) go out.
+    void close();
+    bool running() const;
+    int result() const;  // 0 or an error code, valid once finished() was emitted
+    const TransferFields& fields() const;
+
+    // HostDataConsumer
+    void hostData(std::span<const uint8_t> data) override;
+    void sendDrained() override;
+    void connectionLost() override;
+
+signals:
+    // Any field changed (at most a few times a second for progress; at once for status changes).
+    void fieldsChanged(const orv::session::TransferFields& fields);
+    // One file of a batch has finished (for the CLI's line per file): its name and its size.
+    void fileDone(const QString& name, quint64 bytes);
+    // The engine ended; trailing = bytes received after the transfer, for the terminal.
+    void finished(int result, const QByteArray& trailing);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace orv::session
