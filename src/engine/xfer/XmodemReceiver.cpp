@@ -199,11 +199,11 @@ int XmodemReceiver::onDataBlock(const XmodemBlockView& v) {
     if (!streaming() && v.number == uint8_t(expected_ - 1)) {
         // The sender did not get our ACK: acknowledge again, write nothing. Repeats count as
         // errors so that a sender repeating one block forever is given up on.
-        send(ACK);
         if (++error_count_ > max_errors_) {
             giveUp(xfer_error::kBadSequence, xfer_error::kBadSequence);
             return kStopped;
         }
+        send(ACK);
         events_.retry(transferErrorText(xfer_error::kBadSequence), error_count_);
         return kAccepted;
     }
