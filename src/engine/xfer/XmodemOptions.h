@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "xfer/TransferProtocol.h"
+#include "xfer/TransferTimeouts.h"
 
 namespace orv::xfer {
 
@@ -15,8 +16,6 @@ struct XmodemOptions {
     int maxErrors() const { return max_errors <= 0 ? 5 : max_errors; }
 };
 
-// The receiver's idle time: with no byte for this long it counts an error and asks again.
-inline constexpr uint64_t kReceiveIdleMs = 27000;
 // The sender's wait for each answer of the receiver.
 inline constexpr uint64_t kSenderResponseMs = 60000;
 
