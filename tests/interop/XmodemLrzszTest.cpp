@@ -170,13 +170,15 @@ void expectPadded(const Bytes& got, const Bytes& data, uint8_t pad, const std::s
     EXPECT_EQ(got.size() % 128, 0u) << what;
     EXPECT_LT(got.size() - data.size(), 1024u) << what;
     EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin())) << what;
-    EXPECT_TRUE(std::all_of(got.begin() + data.size(), got.end(), [&](uint8_t b) { return b == pad; }))
-        << what;
+    EXPECT_TRUE(std::all_of(got.begin() + data.size(), got.end(), [&](uint8_t b) {
+        return b == pad;
+    })) << what;
 }
 
 bool haveLrzsz() {
-    return std::system("command -v sx >/dev/null && command -v rx >/dev/null && "
-                       "command -v sb >/dev/null && command -v rb >/dev/null") == 0;
+    return std::system(
+               "command -v sx >/dev/null && command -v rx >/dev/null && "
+               "command -v sb >/dev/null && command -v rb >/dev/null") == 0;
 }
 
 class XmodemLrzsz : public ::testing::Test {
@@ -202,9 +204,8 @@ TEST_F(XmodemLrzsz, DownloadFromSx) {
         P protocol;
         std::vector<std::string> sx_options;
     };
-    const Variant variants[] = {{"checksum", P::Xmodem, {}},
-                                {"crc", P::XmodemCrc, {}},
-                                {"1k", P::Xmodem1k, {"-k"}}};
+    const Variant variants[] = {
+        {"checksum", P::Xmodem, {}}, {"crc", P::XmodemCrc, {}}, {"1k", P::Xmodem1k, {"-k"}}};
     for (const auto& v : variants) {
         for (const auto& [name, data] : sampleFiles()) {
             std::string what = std::string(v.name) + " " + name;
@@ -233,9 +234,8 @@ TEST_F(XmodemLrzsz, UploadToRx) {
         P protocol;
         std::vector<std::string> rx_options;
     };
-    const Variant variants[] = {{"checksum", P::Xmodem, {}},
-                                {"crc", P::XmodemCrc, {"-c"}},
-                                {"1k", P::Xmodem1k, {"-c"}}};
+    const Variant variants[] = {
+        {"checksum", P::Xmodem, {}}, {"crc", P::XmodemCrc, {"-c"}}, {"1k", P::Xmodem1k, {"-c"}}};
     for (const auto& v : variants) {
         for (const auto& [name, data] : sampleFiles()) {
             std::string what = std::string(v.name) + " " + name;
@@ -253,7 +253,8 @@ TEST_F(XmodemLrzsz, UploadToRx) {
             drive(tx, child, out);
             EXPECT_EQ(tx.result(), 0) << what;
             EXPECT_EQ(child.wait(5000), 0) << what;
-            EXPECT_EQ(tx.check(), v.protocol == P::Xmodem ? XmodemCheck::Checksum : XmodemCheck::Crc);
+            EXPECT_EQ(tx.check(),
+                      v.protocol == P::Xmodem ? XmodemCheck::Checksum : XmodemCheck::Crc);
             expectPadded(readFile(dir.path / name), data, 0, what);
         }
     }
@@ -265,9 +266,8 @@ TEST_F(XmodemLrzsz, DownloadBatchFromSb) {
         P protocol;
         std::vector<std::string> sb_options;
     };
-    const Variant variants[] = {{"128", P::Ymodem, {}},
-                                {"1k", P::Ymodem, {"-k"}},
-                                {"ymodem-g", P::YmodemG, {"-k"}}};
+    const Variant variants[] = {
+        {"128", P::Ymodem, {}}, {"1k", P::Ymodem, {"-k"}}, {"ymodem-g", P::YmodemG, {"-k"}}};
     for (const auto& v : variants) {
         TempDir dir;
         auto files = sampleFiles();

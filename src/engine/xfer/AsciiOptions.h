@@ -10,12 +10,12 @@
 namespace orv::xfer {
 
 struct AsciiOptions {
-    bool strip_lf = false;      // ascii_strip_lf: a line feed is sent as CR only
-    std::string start_char;     // ascii_start_char, two bytes at most ("^Q", "A", "")
-    std::string end_char;       // ascii_end_char
-    uint32_t line_delay_ms = 0; // ascii_line_delay: after each line end
-    uint32_t char_delay_ms = 0; // ascii_char_delay: before each byte
-    int max_errors = 5;         // 0 is taken as 5
+    bool strip_lf = false;       // ascii_strip_lf: a line feed is sent as CR only
+    std::string start_char;      // ascii_start_char, two bytes at most ("^Q", "A", "")
+    std::string end_char;        // ascii_end_char
+    uint32_t line_delay_ms = 0;  // ascii_line_delay: after each line end
+    uint32_t char_delay_ms = 0;  // ascii_char_delay: before each byte
+    int max_errors = 5;          // 0 is taken as 5
 
     int maxErrors() const { return max_errors <= 0 ? 5 : max_errors; }
 };

@@ -81,7 +81,8 @@ void AsciiSender::send(uint64_t now_ms) {
     if (!batch.empty()) out_.sendToHost(batch);
     if (end != 1) {
         if (end == 0) {
-            const uint8_t last[1] = {decodeAsciiEndChar(options_.end_char).value_or(kAsciiDefaultEnd)};
+            const uint8_t last[1] = {
+                decodeAsciiEndChar(options_.end_char).value_or(kAsciiDefaultEnd)};
             out_.sendToHost(last);
         }
         sending_ = false;

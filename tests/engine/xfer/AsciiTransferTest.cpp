@@ -19,8 +19,8 @@ TEST(AsciiOptions, CharacterNotation) {
         uint8_t start;
         std::optional<uint8_t> end;
     };
-    const Case cases[] = {{"^M", 13, 13},   {"^m", 45, 45}, {"^Q", 17, 17}, {"^@", 0, 0},
-                          {"A", 'A', std::nullopt}, {"", 0, std::nullopt}};
+    const Case cases[] = {{"^M", 13, 13}, {"^m", 45, 45},           {"^Q", 17, 17},
+                          {"^@", 0, 0},   {"A", 'A', std::nullopt}, {"", 0, std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(decodeAsciiStartChar(c.text), c.start) << c.text;
         EXPECT_EQ(decodeAsciiEndChar(c.text), c.end) << c.text;

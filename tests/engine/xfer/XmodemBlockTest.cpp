@@ -105,7 +105,9 @@ TEST(XmodemBlock, CollectorLengthsAndStrictStart) {
 TEST(YmodemHeader, BuildsAndParses) {
     Bytes h = buildYmodemHeader("report.txt", 1234);
     ASSERT_EQ(h.size(), 128u);
-    EXPECT_EQ(std::string(h.begin(), h.begin() + 16), std::string("report.txt\0" "1234\0", 16));
+    EXPECT_EQ(std::string(h.begin(), h.begin() + 16), std::string("report.txt\0"
+                                                                  "1234\0",
+                                                                  16));
     EXPECT_TRUE(std::all_of(h.begin() + 16, h.end(), [](uint8_t b) { return b == 0; }));
     auto parsed = parseYmodemHeader(h);
     EXPECT_EQ(parsed.name, "report.txt");
@@ -126,11 +128,26 @@ TEST(YmodemHeader, BuildsAndParses) {
         std::optional<uint64_t> length;
     };
     const Case cases[] = {
-        {std::string("a\0" "0 123 644", 11), std::nullopt},  // zero: unknown
-        {std::string("a\0" "1099511627776 14", 17), uint64_t(1) << 40},
-        {std::string("a\0" "999999999999999999999999", 26), UINT64_MAX},  // saturates
-        {std::string("a\0" "-5", 4), std::nullopt},
-        {std::string("a\0" " 77", 5), 77},
+        {std::string("a\0"
+                     "0 123 644",
+                     11),
+         std::nullopt},  // zero: unknown
+        {std::string("a\0"
+                     "1099511627776 14",
+                     17),
+         uint64_t(1) << 40},
+        {std::string("a\0"
+                     "999999999999999999999999",
+                     26),
+         UINT64_MAX},  // saturates
+        {std::string("a\0"
+                     "-5",
+                     4),
+         std::nullopt},
+        {std::string("a\0"
+                     " 77",
+                     5),
+         77},
         {std::string("no-zero-byte"), std::nullopt},
     };
     for (const auto& c : cases) {

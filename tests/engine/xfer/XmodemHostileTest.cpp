@@ -12,7 +12,8 @@ using namespace xm;
 using P = TransferProtocol;
 using Ev = RecordingTransferEvents;
 
-Bytes block(uint8_t start, uint8_t number, const Bytes& data, XmodemCheck check = XmodemCheck::Crc) {
+Bytes block(uint8_t start, uint8_t number, const Bytes& data,
+            XmodemCheck check = XmodemCheck::Crc) {
     Bytes out;
     appendXmodemBlock(out, start, number, data, start == STX ? 1024 : 128, check);
     return out;
@@ -109,13 +110,17 @@ TEST(XmodemHostile, YmodemNamesStayInTheFolder) {
         {"..", std::nullopt},
         {".", std::nullopt},
         {"dir/", std::nullopt},
-        {"a\x01" "b", std::nullopt},
+        {"a\x01"
+         "b",
+         std::nullopt},
         {"tab\there", std::nullopt},
         {"del\x7f", std::nullopt},
     };
     for (const auto& c : cases) {
         Rx r(P::Ymodem);
-        r.feed(headerData(c.name + std::string("\0" "4", 2)));
+        r.feed(headerData(c.name + std::string("\0"
+                                               "4",
+                                               2)));
         if (!c.stored) {
             EXPECT_EQ(r.rx.result(), -4) << c.name;
             EXPECT_TRUE(r.files.log.empty()) << c.name;

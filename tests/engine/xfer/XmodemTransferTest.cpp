@@ -44,7 +44,8 @@ TEST(XmodemTransfer, XmodemProtocolsCarryEveryFile) {
 }
 
 TEST(XmodemTransfer, ReceiverChoosesTheCheck) {
-    for (auto [p, check] : {std::pair{P::Xmodem, XmodemCheck::Checksum}, {P::XmodemCrc, XmodemCheck::Crc}}) {
+    for (auto [p, check] :
+         {std::pair{P::Xmodem, XmodemCheck::Checksum}, {P::XmodemCrc, XmodemCheck::Crc}}) {
         XmodemLoop loop(p, {"f"});
         loop.src.files["f"] = randomBytes(300, 7);
         loop.run();
@@ -121,7 +122,7 @@ TEST(XmodemTransfer, OneWritePerBlockAndAnswer) {
     loop.src.files["f"] = randomBytes(10 * 1024, 10);
     loop.run();
     ASSERT_EQ(loop.rx.result(), 0);
-    EXPECT_EQ(loop.to_rx.writes, 10u + 1u);  // ten blocks, EOT
+    EXPECT_EQ(loop.to_rx.writes, 10u + 1u);       // ten blocks, EOT
     EXPECT_EQ(loop.to_tx.writes, 1u + 10u + 1u);  // "C", ten ACK, ACK of EOT
 }
 
