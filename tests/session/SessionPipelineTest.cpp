@@ -177,6 +177,7 @@ struct EchoingConsumer : orv::session::HostDataConsumer {
         if (pending.empty()) return;
         link.sendData(pending);
         pending.clear();
+        sawBacklog = sawBacklog || link.sendBacklogged();
     }
     void sendDrained() override {
         ++drained;
