@@ -34,24 +34,46 @@ int transferMaxErrors(const book::SessionEntry& entry) {
     return entry.max_errors == 0 ? 5 : int(entry.max_errors);
 }
 
-std::unique_ptr<xfer::TransferEngine> makeTransferEngine(const TransferEngineParts& p) {
-    switch (p.request.protocol) {
-        case xfer::TransferProtocol::Zmodem:
-            if (p.request.send)
-                return std::make_unique<xfer::ZmodemSender>(
-                    p.out, p.events, p.files, zmodemOptions(p.entry), sendPaths(p.request));
-            return std::make_unique<xfer::ZmodemReceiver>(p.out, p.events, p.files,
-                                                          zmodemOptions(p.entry));
-        case xfer::TransferProtocol::Ascii:
-        case xfer::TransferProtocol::Kermit:
-        case xfer::TransferProtocol::Xmodem:
-        case xfer::TransferProtocol::XmodemCrc:
-        case xfer::TransferProtocol::Xmodem1k:
-        case xfer::TransferProtocol::Ymodem:
-        case xfer::TransferProtocol::YmodemG:
-            break;
-    }
+namespace {
+
+using Engine = std::unique_ptr<xfer::TransferEngine>;
+using EngineMaker = Engine (*)(const TransferEngineParts&);
+
+Engine zmodemReceiver(const TransferEngineParts& p) {
+    return std::make_unique<xfer::ZmodemReceiver>(p.out, p.events, p.files,
+                                                  zmodemOptions(p.entry));
+}
+
+Engine zmodemSender(const TransferEngineParts& p) {
+    return std::make_unique<xfer::ZmodemSender>(p.out, p.events, p.files, zmodemOptions(p.entry),
+                                                sendPaths(p.request));
+}
+
+// The engines there are; a protocol missing here is "not available yet".
+struct EngineMakers {
+    xfer::TransferProtocol protocol;
+    EngineMaker receive;
+    EngineMaker send;
+};
+constexpr EngineMakers kEngines[] = {
+    {xfer::TransferProtocol::Zmodem, &zmodemReceiver, &zmodemSender},
+};
+
+EngineMaker makerFor(xfer::TransferProtocol protocol, bool send) {
+    for (const EngineMakers& e : kEngines)
+        if (e.protocol == protocol) return send ? e.send : e.receive;
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<xfer::TransferEngine> makeTransferEngine(const TransferEngineParts& p) {
+    EngineMaker make = makerFor(p.request.protocol, p.request.send);
+    return make ? make(p) : nullptr;
+}
+
+bool transferEngineAvailable(xfer::TransferProtocol protocol, bool send) {
+    return makerFor(protocol, send) != nullptr;
 }
 
 }  // namespace orv::session

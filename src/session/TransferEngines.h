@@ -9,6 +9,7 @@
 #include "session/TransferFiles.h"
 #include "xfer/TransferEngine.h"
 #include "xfer/TransferEvents.h"
+#include "xfer/TransferProtocol.h"
 
 namespace orv::session {
 
@@ -24,6 +25,8 @@ struct TransferEngineParts {
 
 // nullptr: the protocol is not available yet.
 std::unique_ptr<xfer::TransferEngine> makeTransferEngine(const TransferEngineParts& parts);
+// Whether an engine exists for that protocol and direction.
+bool transferEngineAvailable(xfer::TransferProtocol protocol, bool send);
 
 // The retry limit of a transfer: the entry's max_errors, 0 taken as 5.
 int transferMaxErrors(const book::SessionEntry& entry);
