@@ -78,6 +78,8 @@ void takePeer(KermitParams& p, std::span<const uint8_t> d, bool from_s, const Ke
     // A QBIN equal to QCTL would make every prefix ambiguous: no eighth-bit prefixing then.
     if (p.quoting.eight_bit && p.quoting.qbin == p.quoting.qctl) p.quoting.eight_bit = false;
     if (len > 7) p.check_type = d[7] == '2' || d[7] == '3' ? 2 : 1;
+    // Our send-init proposed a type; an answer that differs leaves both sides with type 1.
+    if (!from_s && p.check_type != (o.packetSize() > 94 ? 2 : 1)) p.check_type = 1;
 
     bool long_packets = false, windows = false;
     p.attributes = false;
