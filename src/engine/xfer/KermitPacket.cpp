@@ -152,7 +152,9 @@ int PacketReader::afterHeader() {
         if (n > limit_) return state_ = State::Hunt, kBadPacket;
     } else {
         header_ = 3;
-        n = size_t(unchar(buf_[0])) - 2;
+        int len = unchar(buf_[0]);  // 1..94 here
+        if (len < 2) return state_ = State::Hunt, kBadPacket;
+        n = size_t(len - 2);
     }
     if (n < check_len_) return state_ = State::Hunt, kBadPacket;
     need_ = n;
