@@ -123,8 +123,7 @@ std::vector<uint8_t> receiverAck(std::span<const uint8_t> peer, const KermitPara
                               uint8_t(p.quoting.eight_bit ? p.quoting.qbin : 'N'),
                               uint8_t('0' + p.check_type),
                               ' ',
-                              uint8_t((p.accept_long ? 2 : 0) + (p.attributes ? 8 : 0))};
-    if (d[9] != 0) d[9] = tochar(d[9]);
+                              tochar((p.accept_long ? 2 : 0) + (p.attributes ? 8 : 0))};
     if (p.accept_long && p.send_limit >= 95)
         d.insert(d.end(), {' ', tochar(int(p.send_limit / 95)), tochar(int(p.send_limit % 95))});
     return d;
