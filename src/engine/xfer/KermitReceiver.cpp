@@ -111,6 +111,8 @@ void KermitReceiver::step(int r) {
             nak();
             events_.retry(transferErrorText(r), error_count_);
             return;
+        case xfer_error::kCancelReceived:
+            return finish(r, false);  // the sender has gone already
         default:
             return finish(r);
     }
