@@ -215,8 +215,9 @@ class KermitCkermit : public ::testing::Test {
 TEST_F(KermitCkermit, DownloadFromKermit) {
     for (const auto& v : kVariants) {
         TempDir dir;
-        std::vector<std::pair<std::string, Bytes>> files = {
-            {"random.bin", randomBytes(300000, 1)}, {"tricky.txt", kTricky}, {"k3.bin", randomBytes(3072, 2)}};
+        std::vector<std::pair<std::string, Bytes>> files = {{"random.bin", randomBytes(300000, 1)},
+                                                            {"tricky.txt", kTricky},
+                                                            {"k3.bin", randomBytes(3072, 2)}};
         std::vector<std::string> names;
         for (auto& [n, d] : files) {
             writeFile(dir.path / n, d);

@@ -25,8 +25,7 @@ void KermitLink::reset() {
 void KermitLink::agreed(bool receiving) {
     check_type_ = params_.check_type;
     reader_.setCheckType(check_type_);
-    if (receiving)
-        reader_.setLimit((params_.accept_long ? params_.send_limit : 94) + kLengthSlack);
+    if (receiving) reader_.setLimit((params_.accept_long ? params_.send_limit : 94) + kLengthSlack);
     reader_.setStripParity(params_.quoting.eight_bit);
 }
 

@@ -115,7 +115,8 @@ int PacketReader::feed(const uint8_t*& p, const uint8_t* end) {
                 state_ = state_ == State::Lenx1 ? State::Lenx2 : State::Hcheck;
                 break;
             case State::Hcheck:
-                if (b != check1(std::span(buf_.data(), 5))) return state_ = State::Hunt, kCheckError;
+                if (b != check1(std::span(buf_.data(), 5)))
+                    return state_ = State::Hunt, kCheckError;
                 buf_.push_back(b);
                 if (int r = afterHeader(); r != kPending) return r;
                 break;

@@ -18,7 +18,9 @@ inline constexpr uint8_t tochar(int x) { return uint8_t(x + 32); }
 inline constexpr int unchar(uint8_t c) { return int(c) - 32; }
 inline constexpr uint8_t ctl(uint8_t c) { return uint8_t(c ^ 0x40); }
 // Printable characters that may serve as a prefix (QCTL, QBIN).
-inline constexpr bool isPrefixChar(uint8_t c) { return (c >= 33 && c <= 62) || (c >= 96 && c <= 126); }
+inline constexpr bool isPrefixChar(uint8_t c) {
+    return (c >= 33 && c <= 62) || (c >= 96 && c <= 126);
+}
 
 // Type 1: one character; type 2: two characters (12 bits).
 uint8_t check1(std::span<const uint8_t> bytes);

@@ -30,8 +30,8 @@ std::optional<uint64_t> sizeInK(std::span<const uint8_t> d) {
 
 }  // namespace
 
-KermitReceiver::KermitReceiver(net::HostOutput& out, TransferEvents& events,
-                               ReceiveFileOps& files, const KermitOptions& options)
+KermitReceiver::KermitReceiver(net::HostOutput& out, TransferEvents& events, ReceiveFileOps& files,
+                               const KermitOptions& options)
     : link_(out, options),
       events_(events),
       files_(files),
@@ -179,7 +179,8 @@ int KermitReceiver::onFileHeader() {
         file_open_ = false;
         files_.close();
     }
-    auto checked = checkReceivedName(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+    auto checked =
+        checkReceivedName(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
     if (!checked) return xfer_error::kFileOpen;
     name_ = *checked;
     if (options_.keep_backup && files_.existingSize(name_)) files_.backupExisting(name_);

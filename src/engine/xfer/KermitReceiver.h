@@ -79,9 +79,9 @@ class KermitReceiver final : public TransferEngine {
     uint64_t deadline_ = 0;
     int error_count_ = 0;
 
-    uint8_t seq_ = 0;            // the packet expected next
-    uint8_t received_seq_ = 0;   // of the last packet received
-    bool replied_ = false;       // a packet has been acknowledged (its answer is the last sent)
+    uint8_t seq_ = 0;           // the packet expected next
+    uint8_t received_seq_ = 0;  // of the last packet received
+    bool replied_ = false;      // a packet has been acknowledged (its answer is the last sent)
     std::string name_;
     bool file_open_ = false;
     bool first_data_ = true;

@@ -9,7 +9,7 @@ using namespace kermit;
 namespace {
 
 constexpr uint32_t kMinLimit = 20;
-constexpr uint32_t kDefaultMaxl = 80;    // a blank MAXL
+constexpr uint32_t kDefaultMaxl = 80;      // a blank MAXL
 constexpr uint32_t kDefaultLongMax = 500;  // long packets agreed without a MAXLX
 
 int printable(std::span<const uint8_t> d, size_t i) {
@@ -36,11 +36,11 @@ namespace kermit {
 
 std::vector<uint8_t> senderInit(const KermitOptions& o, int time_s) {
     uint32_t size = o.packetSize();
-    std::vector<uint8_t> d = {'~', tochar(time_s), ' ', ctl(0), tochar(13), '#',
-                              uint8_t(o.eight_bit_prefix ? '&' : 'N')};
+    std::vector<uint8_t> d = {
+        '~', tochar(time_s), ' ', ctl(0), tochar(13), '#', uint8_t(o.eight_bit_prefix ? '&' : 'N')};
     if (size > 94) {
-        d.insert(d.end(), {'2', ' ', tochar(2 | 8), ' ', tochar(int(size / 95)),
-                           tochar(int(size % 95))});
+        d.insert(d.end(),
+                 {'2', ' ', tochar(2 | 8), ' ', tochar(int(size / 95)), tochar(int(size % 95))});
     } else {
         d.insert(d.end(), {'1', ' '});
     }
@@ -60,7 +60,8 @@ void takePeer(KermitParams& p, std::span<const uint8_t> d, bool from_s, const Ke
         int e = printable(d, 4);
         p.eol = e >= 2 && e < 32 ? uint8_t(e) : 13;
     }
-    if (len > 5) p.quoting.qctl = isPrefixChar(d[5]) ? d[5] : '#';
+    // QCTL is the prefix the peer's own data will carry; a sender keeps the "#" it announced.
+    if (len > 5 && from_s) p.quoting.qctl = isPrefixChar(d[5]) ? d[5] : '#';
     if (len > 6) {
         uint8_t q = d[6];
         if (!o.eight_bit_prefix || q == 'N') {

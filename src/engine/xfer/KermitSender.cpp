@@ -146,12 +146,24 @@ bool KermitSender::countError(std::string_view text, int code) {
 
 void KermitSender::sendWaiting(uint8_t type, std::span<const uint8_t> data, bool long_packet) {
     switch (type) {
-        case 'S': waiting_ = Waiting::Init; break;
-        case 'F': waiting_ = Waiting::FileHeader; break;
-        case 'A': waiting_ = Waiting::Attributes; break;
-        case 'D': waiting_ = Waiting::Data; break;
-        case 'Z': waiting_ = Waiting::EndOfFile; break;
-        default: waiting_ = Waiting::EndOfTransfer; break;
+        case 'S':
+            waiting_ = Waiting::Init;
+            break;
+        case 'F':
+            waiting_ = Waiting::FileHeader;
+            break;
+        case 'A':
+            waiting_ = Waiting::Attributes;
+            break;
+        case 'D':
+            waiting_ = Waiting::Data;
+            break;
+        case 'Z':
+            waiting_ = Waiting::EndOfFile;
+            break;
+        default:
+            waiting_ = Waiting::EndOfTransfer;
+            break;
     }
     link_.send(seq_, type, data, long_packet);
     deadline_ = now_ + uint64_t(link_.params().time_s) * 1000;

@@ -66,11 +66,19 @@ TEST(KermitHostile, ReceivedNamesAreCheckedBeforeAnyFileOperation) {
         std::string stored;     // empty: refused
     };
     const Case cases[] = {
-        {"../../etc/passwd", "passwd"}, {"/etc/shadow", "shadow"},
-        {"C:\\\\dl\\\\evil.txt", "evil.txt"}, {"dir/Mixed.Case", "Mixed.Case"},
+        {"../../etc/passwd", "passwd"},
+        {"/etc/shadow", "shadow"},
+        {"C:\\\\dl\\\\evil.txt", "evil.txt"},
+        {"dir/Mixed.Case", "Mixed.Case"},
         {"a##b.txt", "a#b.txt"},  // prefixed like data
-        {"..", ""}, {"a/..", ""}, {".", ""}, {"", ""}, {"x/", ""}, {"bad#Aname", ""},
-        {"tab#Iname", ""}, {"del#?", ""},
+        {"..", ""},
+        {"a/..", ""},
+        {".", ""},
+        {"", ""},
+        {"x/", ""},
+        {"bad#Aname", ""},
+        {"tab#Iname", ""},
+        {"del#?", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wire_name);
@@ -100,8 +108,10 @@ TEST(KermitHostile, PacketsLongerThanAgreedAreBadPackets) {
     };
     const Case cases[] = {
         {"short packets agreed", "~* @-#N1 ", 200, false},
-        {"long agreed at 1024: 1024 + slack", "~* @-#N2 * *j", 1024 + KermitLink::kLengthSlack - 2, true},
-        {"long agreed at 1024: one more", "~* @-#N2 * *j", 1024 + KermitLink::kLengthSlack - 1, false},
+        {"long agreed at 1024: 1024 + slack", "~* @-#N2 * *j", 1024 + KermitLink::kLengthSlack - 2,
+         true},
+        {"long agreed at 1024: one more", "~* @-#N2 * *j", 1024 + KermitLink::kLengthSlack - 1,
+         false},
         {"long agreed at 230", "~* @-#N2 * \"H", 300, false},
         {"peer asks for more than ours", "~* @-#N2 * ~~", 1100, false},
     };
@@ -147,14 +157,15 @@ TEST(KermitHostile, ReceiverAnswers) {
     EXPECT_EQ(f.rx.result(), 0);
     EXPECT_EQ(f.files.files["f.txt"], bytesOf("ab\r\ncd"));
     const std::vector<Sent> expected = {
-        {0, 'N', ""}, {0, 'Y', "~* @-#N1  "}, {1, 'Y', ""}, {2, 'Y', ""}, {3, 'Y', ""},
-        {3, 'Y', ""}, {4, 'N', ""},            {4, 'Y', ""}, {5, 'N', ""}, {5, 'Y', ""},
-        {6, 'Y', ""}};
+        {0, 'N', ""}, {0, 'Y', "~* @-#N1  "}, {1, 'Y', ""}, {2, 'Y', ""},
+        {3, 'Y', ""}, {3, 'Y', ""},           {4, 'N', ""}, {4, 'Y', ""},
+        {5, 'N', ""}, {5, 'Y', ""},           {6, 'Y', ""}};
     EXPECT_EQ(f.sent(), expected);
     EXPECT_EQ(f.events.all<Ev::FileSize>(), (std::vector<Ev::FileSize>{{"11264 appx."}}));
     EXPECT_EQ(f.events.all<Ev::Status>(), (std::vector<Ev::Status>{{"Bad sequence number"}}));
     EXPECT_EQ(f.events.all<Ev::Retry>(),
-              (std::vector<Ev::Retry>{{"Bad sequence error", 1}, {"Bad sequence error", 2}, {"bad packet", 3}}));
+              (std::vector<Ev::Retry>{
+                  {"Bad sequence error", 1}, {"Bad sequence error", 2}, {"bad packet", 3}}));
 }
 
 TEST(KermitHostile, ReceiverFailures) {

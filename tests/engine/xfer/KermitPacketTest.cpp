@@ -45,11 +45,11 @@ TEST(KermitPacket, Prefixing) {
         std::string_view wire;
     };
     const Case cases[] = {
-        {0x8D, on, "&#M"},   {0x8D, off, "#\xCD"}, {'#', on, "##"},     {'#', off, "##"},
-        {'&', on, "#&"},     {'&', off, "&"},      {0x01, off, "#A"},   {0x00, off, "#@"},
-        {0x7F, off, "#?"},   {0xFF, on, "&#?"},    {0xFF, off, "#\xBF"}, {0xA3, off, "#\xA3"},
-        {0xA3, on, "&##"},   {0xA6, on, "&#&"},    {0xC1, on, "&A"},    {0xC1, off, "\xC1"},
-        {'~', on, "~"},      {' ', off, " "},      {0x9B, off, "#\xDB"}, {0x1B, on, "#["},
+        {0x8D, on, "&#M"}, {0x8D, off, "#\xCD"}, {'#', on, "##"},      {'#', off, "##"},
+        {'&', on, "#&"},   {'&', off, "&"},      {0x01, off, "#A"},    {0x00, off, "#@"},
+        {0x7F, off, "#?"}, {0xFF, on, "&#?"},    {0xFF, off, "#\xBF"}, {0xA3, off, "#\xA3"},
+        {0xA3, on, "&##"}, {0xA6, on, "&#&"},    {0xC1, on, "&A"},     {0xC1, off, "\xC1"},
+        {'~', on, "~"},    {' ', off, " "},      {0x9B, off, "#\xDB"}, {0x1B, on, "#["},
     };
     for (const auto& c : cases) {
         Bytes out;
@@ -99,7 +99,7 @@ std::vector<Read> readAll(PacketReader& reader, const std::vector<Bytes>& chunks
                 out.push_back({r, reader.seq(), reader.type(),
                                Bytes(reader.data().begin(), reader.data().end())});
             else
-                out.push_back({r});
+                out.push_back({r, 0, 0, {}});
         }
     }
     return out;
@@ -108,16 +108,18 @@ std::vector<Read> readAll(PacketReader& reader, const std::vector<Bytes>& chunks
 TEST(KermitPacketReader, EverySplit) {
     Bytes big = randomBytes(3000, 1);
     for (auto& b : big) b = uint8_t(' ' + b % 95);  // encoded data is printable
-    Bytes stream = bytesOf("noise\r\n") + kCkermitS + bytesOf("\x01\x39 S~/ @-#Y3~^>J)0___N\"U1AX\r");
+    Bytes stream =
+        bytesOf("noise\r\n") + kCkermitS + bytesOf("\x01\x39 S~/ @-#Y3~^>J)0___N\"U1AX\r");
     stream = stream + kermitPacket(1, 'D', "hello #M", 2);
-    stream = stream + bytesOf("\xff\xfe") + kermitPacket(2, 'D', std::string(big.begin(), big.end()), 2, true);
+    stream = stream + bytesOf("\xff\xfe") +
+             kermitPacket(2, 'D', std::string(big.begin(), big.end()), 2, true);
     stream = stream + kermitPacket(3, 'Z', "", 2);
     PacketReader reader;
     reader.setCheckType(2);
     reader.setLimit(4000);
     const std::vector<Read> expected = {
         {PacketReader::kPacket, 0, 'S', Bytes(kCkermitS.begin() + 4, kCkermitS.end() - 2)},
-        {PacketReader::kCheckError},
+        {PacketReader::kCheckError, 0, 0, {}},
         {PacketReader::kPacket, 1, 'D', bytesOf("hello #M")},
         {PacketReader::kPacket, 2, 'D', big},
         {PacketReader::kPacket, 3, 'Z', {}},
@@ -125,7 +127,8 @@ TEST(KermitPacketReader, EverySplit) {
     EXPECT_EQ(readAll(reader, {stream}), expected);
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         reader.reset();
-        Bytes a(stream.begin(), stream.begin() + ptrdiff_t(cut)), b(stream.begin() + ptrdiff_t(cut), stream.end());
+        Bytes a(stream.begin(), stream.begin() + ptrdiff_t(cut)),
+            b(stream.begin() + ptrdiff_t(cut), stream.end());
         ASSERT_EQ(readAll(reader, {a, b}), expected) << "cut at " << cut;
     }
     std::vector<Bytes> singles;
@@ -167,7 +170,8 @@ TEST(KermitPacketReader, HostileHeaders) {
         reader.setLimit(100);
         std::vector<Read> got = readAll(reader, {c.bytes + good});
         ASSERT_EQ(got.size(), c.results.size() + 1) << c.name;
-        for (size_t i = 0; i < c.results.size(); ++i) EXPECT_EQ(got[i].result, c.results[i]) << c.name;
+        for (size_t i = 0; i < c.results.size(); ++i)
+            EXPECT_EQ(got[i].result, c.results[i]) << c.name;
         EXPECT_EQ(got.back(), (Read{PacketReader::kPacket, 4, 'D', bytesOf("ok")})) << c.name;
     }
 }
@@ -178,9 +182,11 @@ TEST(KermitPacketReader, ParityBitIgnoredOnASevenBitLine) {
     for (uint8_t b : p) even.push_back(__builtin_parity(b) ? uint8_t(b | 0x80) : b);
     PacketReader reader;
     reader.setStripParity(true);
-    EXPECT_EQ(readAll(reader, {even}), (std::vector<Read>{{PacketReader::kPacket, 7, 'D', bytesOf("&#M#A")}}));
+    EXPECT_EQ(readAll(reader, {even}),
+              (std::vector<Read>{{PacketReader::kPacket, 7, 'D', bytesOf("&#M#A")}}));
     reader.setStripParity(false);
-    EXPECT_TRUE(readAll(reader, {even}).empty() || readAll(reader, {even})[0].result != PacketReader::kPacket);
+    EXPECT_TRUE(readAll(reader, {even}).empty() ||
+                readAll(reader, {even})[0].result != PacketReader::kPacket);
 }
 
 }  // namespace

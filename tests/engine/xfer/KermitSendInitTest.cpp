@@ -43,7 +43,7 @@ TEST(KermitSendInit, ReceiverTakesCkermitsSendInit) {
         {opts(1024), "~/ @-#N2 * *j", 1024, true, false},
         {opts(1024, true), "~/ @-#&2 * *j", 1024, true, true},
         {opts(9024), "~/ @-#N2 * J)", 3999, true, false},  // the peer's own maximum
-        {opts(94), "~/ @-#N2 (", 94, false, false},       // attributes only
+        {opts(94), "~/ @-#N2 (", 94, false, false},        // attributes only
     };
     for (const auto& c : cases) {
         KermitParams p = KermitParams::initial(c.o);

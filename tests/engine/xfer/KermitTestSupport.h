@@ -21,7 +21,9 @@ inline void PrintTo(const RecordingTransferEvents::Error& e, std::ostream* os) {
 inline void PrintTo(const RecordingTransferEvents::Retry& e, std::ostream* os) {
     *os << e.text << "/" << e.error_count;
 }
-inline void PrintTo(const RecordingTransferEvents::Finished& e, std::ostream* os) { *os << e.result; }
+inline void PrintTo(const RecordingTransferEvents::Finished& e, std::ostream* os) {
+    *os << e.result;
+}
 
 // One packet as a peer sends it: MARK .. CHECK and CR.
 inline Bytes kermitPacket(uint8_t seq, char type, std::string_view data, int check_type = 1,
@@ -47,8 +49,10 @@ struct KermitLoop {
         if (!crossing) to_tx.pending.clear();
         tx.start(now);
         for (size_t i = 0; i < steps && !(tx.isDone() && rx.isDone()); ++i) {
-            bool moved = deliver(to_rx, [&](std::span<const uint8_t> b) { rx.feed(b, now); }, true);
-            moved |= deliver(to_tx, [&](std::span<const uint8_t> b) { tx.feed(b, now); }, false);
+            bool moved = deliver(
+                to_rx, [&](std::span<const uint8_t> b) { rx.feed(b, now); }, true);
+            moved |= deliver(
+                to_tx, [&](std::span<const uint8_t> b) { tx.feed(b, now); }, false);
             if (!moved) {
                 auto a = tx.nextDeadline(), b = rx.nextDeadline();
                 if (!a && !b) break;
