@@ -33,6 +33,8 @@ class KermitLink {
 
     void send(uint8_t seq, uint8_t type, std::span<const uint8_t> data, bool long_packet = false);
     void resendLast();
+    // Bytes that are no packet, in one write.
+    void sendRaw(std::span<const uint8_t> bytes) { out_.sendToHost(bytes); }
     // The last ACK again (the peer has sent the packet it answered once more).
     void resendAck();
     // Appends the encoding of bytes to out.

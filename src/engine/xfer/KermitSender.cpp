@@ -68,6 +68,12 @@ void KermitSender::connectionLost(uint64_t now_ms) {
     if (!done_) finish(xfer_error::kConnectionLost, false);
 }
 
+void KermitSender::closeCancel(uint64_t now_ms) {
+    now_ = now_ms;
+    static constexpr uint8_t kCancel[3] = {0x18, 0x18, 0x18};
+    link_.sendRaw(kCancel);
+}
+
 // ---- replies ----
 
 void KermitSender::onPacket() {

@@ -12,7 +12,7 @@
 // A NAK, a bad packet, a check error or a timeout sends the packet again and counts an error;
 // past max_errors the send ends (-8, -2 or -1). An "E" packet from the receiver, or an ACK to a
 // data packet asking to stop ("X" or "Z"), ends the send with -10. Every failure but a lost
-// connection sends an "E" packet.
+// connection sends an "E" packet. Closing the window afterwards sends three CAN (closeCancel).
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +40,8 @@ class KermitSender final : public TransferEngine {
     std::optional<uint64_t> nextDeadline() const override;
     void cancel(uint64_t now_ms) override;
     void connectionLost(uint64_t now_ms) override;
+    // Three CAN: sent when the send window closes, as after every send but ASCII.
+    void closeCancel(uint64_t now_ms) override;
 
     bool isDone() const override { return done_; }
     int result() const override { return result_; }

@@ -223,6 +223,23 @@ TEST(KermitHostile, ReceiverFailures) {
     }
 }
 
+// A long packet whose LENX points past what comes: the wait ends with the idle timeout, the
+// last answer is sent again and the packet sent again whole is taken.
+TEST(KermitHostile, LengthPastTheDataEndsInTheIdleTimeout) {
+    ReceiverFixture f;
+    f.feed(kermitPacket(0, 'S', "~* @-#N2 * *j"));
+    f.feed(kermitPacket(1, 'F', "f", 2));
+    Bytes whole = kermitPacket(2, 'D', std::string(500, 'x'), 2, true);
+    f.feed(Bytes(whole.begin(), whole.begin() + 40));
+    EXPECT_EQ(packetsIn(f.out.writes, 2).size(), 3u);
+    f.now = *f.rx.nextDeadline();
+    f.rx.tick(f.now);
+    EXPECT_EQ(packetsIn(f.out.writes, 2).back(), (Sent{1, 'Y', ""}));
+    f.feed(whole);
+    EXPECT_EQ(packetsIn(f.out.writes, 2).back(), (Sent{2, 'Y', ""}));
+    EXPECT_EQ(f.files.files["f"], Bytes(500, 'x'));
+}
+
 TEST(KermitHostile, ReceiverIdleTimeout) {
     ReceiverFixture f;
     EXPECT_EQ(f.rx.nextDeadline(), f.now + 27000);
@@ -336,6 +353,8 @@ TEST(KermitHostile, SenderCancelAndReadErrors) {
         EXPECT_EQ(sent[2], (Sent{1, 'Z', ""}));
         EXPECT_EQ(sent[3], (Sent{1, 'E', ""}));
         EXPECT_EQ(f.events.all<Ev::Error>().back().text, "Cancelling transfer");
+        f.tx.closeCancel(f.now);
+        EXPECT_EQ(f.out.writes.back(), (Bytes{0x18, 0x18, 0x18}));
     }
     {
         // A file that cannot be read halfway is an error, never a short file sent as whole.
