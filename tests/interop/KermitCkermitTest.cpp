@@ -153,6 +153,9 @@ void drive(TransferEngine& engine, Kermit& k, PtyOutput& out, uint64_t limit_ms 
         if (fd.revents & POLLIN) {
             ssize_t n = read(k.master_, buf, sizeof buf);
             if (n > 0) engine.feed(std::span(buf, size_t(n)), nowMs());
+        } else if (fd.revents & (POLLHUP | POLLERR)) {
+            engine.connectionLost(nowMs());  // kermit has gone
+            break;
         }
         engine.tick(nowMs());
     }
