@@ -1,6 +1,7 @@
-// Fuzzes the Kermit packet reader and a receiver fed arbitrary host bytes, with files in memory.
-// The first byte picks the split size, the receiver's options and whether a valid send-init
-// comes first (so that long packets and eighth-bit prefixing are reached).
+// Fuzzes the Kermit packet reader, a receiver fed arbitrary host bytes and a sender fed arbitrary
+// replies, with files in memory. The first byte picks the split size, the options and whether
+// a valid send-init comes first (so that long packets and eighth-bit prefixing are reached).
+// Every packet the sender writes must keep to the length the peer's answer allowed.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,33 @@
 #include "net/HostOutput.h"
 #include "xfer/KermitPacket.h"
 #include "xfer/KermitReceiver.h"
+#include "xfer/KermitSender.h"
 #include "xfer/MemoryFileOps.h"
 #include "xfer/TransferEvents.h"
 
 using namespace orv::xfer;
+
+namespace {
+
+// Checks each packet the sender writes against the limit it agreed to.
+struct CheckedOutput : orv::net::HostOutput {
+    using orv::net::HostOutput::sendToHost;
+    void sendToHost(std::span<const uint8_t> w) override {
+        size_t i = 0;
+        while (i < w.size() && w[i] != kermit::kMark) ++i;
+        if (i + 6 > w.size()) return;
+        if (w[i + 1] == ' ') {
+            size_t n = size_t(kermit::unchar(w[i + 4])) * 95 + size_t(kermit::unchar(w[i + 5]));
+            if (n > *limit || i + 7 + n + 1 != w.size()) __builtin_trap();
+        } else if (kermit::unchar(w[i + 1]) > 94 ||
+                   i + 2 + size_t(kermit::unchar(w[i + 1])) + 1 != w.size()) {
+            __builtin_trap();
+        }
+    }
+    const uint32_t* limit = nullptr;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -65,6 +89,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         now += 9000;
         rx.tick(now);
     }
+
+    KermitOptions so = o;
+    so.packet_size = mode & 0x10 ? 9024 : (mode & 0x20 ? 70 : 1024);
+    MemoryFileOps src;
+    src.files["a.bin"] = std::vector<uint8_t>(5000, 0x8d);
+    src.files["b.bin"] = std::vector<uint8_t>(data, data + size);
+    CheckedOutput wire;
+    KermitSender tx(wire, events, src, so, {"a.bin", "b.bin"});
+    wire.limit = &tx.params().send_limit;
+    now = 0;
+    tx.start(now);
+    for (size_t pos = 0; pos < size && !tx.isDone(); pos += chunk) {
+        tx.feed(std::span(data + pos, std::min(chunk, size - pos)), now);
+        now += 4000;
+        tx.tick(now);
+    }
+
     for (const auto& [name, bytes] : files.files)
         if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
             name.empty() || name == "." || name == "..")

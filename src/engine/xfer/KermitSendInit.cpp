@@ -55,7 +55,11 @@ void takePeer(KermitParams& p, std::span<const uint8_t> d, bool from_s, const Ke
         p.time_s = t <= 0 ? 10 : std::min(t, 60);
     }
     if (len > 2) p.npad = std::max(printable(d, 2), 0);
-    if (len > 3) p.padc = ctl(d[3]);
+    if (len > 3) {
+        // A pad must be a control byte, and never the MARK.
+        uint8_t pad = ctl(d[3]);
+        p.padc = (pad < 32 || pad == 127) && pad != kMark ? pad : 0;
+    }
     if (len > 4) {
         int e = printable(d, 4);
         p.eol = e >= 2 && e < 32 ? uint8_t(e) : 13;

@@ -103,6 +103,13 @@ TEST(KermitSendInit, AbsurdParametersMadeSane) {
         {"TIME 0", "~ ", false, [](const KermitParams& p) { EXPECT_EQ(p.time_s, 10); }},
         {"TIME 75", "~k", false, [](const KermitParams& p) { EXPECT_EQ(p.time_s, 60); }},
         {"TIME 60", "~\\", false, [](const KermitParams& p) { EXPECT_EQ(p.time_s, 60); }},
+        {"pads", "~*#J", false,
+         [](const KermitParams& p) {
+             EXPECT_EQ(p.npad, 3);
+             EXPECT_EQ(p.padc, 0x0A);
+         }},
+        {"pads of SOH", "~*#A", false, [](const KermitParams& p) { EXPECT_EQ(p.padc, 0); }},
+        {"printable pads", "~*#a", false, [](const KermitParams& p) { EXPECT_EQ(p.padc, 0); }},
         {"EOL printable", "~* @A", false, [](const KermitParams& p) { EXPECT_EQ(p.eol, 13); }},
         {"EOL SOH", "~* @!", false, [](const KermitParams& p) { EXPECT_EQ(p.eol, 13); }},
         {"EOL LF", "~* @*", false, [](const KermitParams& p) { EXPECT_EQ(p.eol, 10); }},
