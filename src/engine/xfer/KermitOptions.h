@@ -22,7 +22,4 @@ struct KermitOptions {
     int timeout() const { return timeout_s < 1 ? 10 : (timeout_s > 60 ? 60 : timeout_s); }
 };
 
-// A receiver that hears nothing for this long resends its last packet.
-inline constexpr uint64_t kKermitIdleTimeoutMs = 27000;
-
 }  // namespace orv::xfer

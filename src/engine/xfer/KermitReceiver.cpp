@@ -1,5 +1,7 @@
 #include "xfer/KermitReceiver.h"
 
+#include "xfer/TransferTimeouts.h"
+
 #include "xfer/TransferError.h"
 #include "xfer/TransferFormat.h"
 
@@ -40,7 +42,7 @@ KermitReceiver::KermitReceiver(net::HostOutput& out, TransferEvents& events, Rec
 
 void KermitReceiver::start(uint64_t now_ms) {
     now_ = start_ms_ = now_ms;
-    deadline_ = now_ms + kKermitIdleTimeoutMs;
+    deadline_ = now_ms + kReceiveIdleMs;
     link_.reset();
     seq_ = 0;
     link_.send(0, 'N', {});
@@ -49,7 +51,7 @@ void KermitReceiver::start(uint64_t now_ms) {
 void KermitReceiver::feed(std::span<const uint8_t> bytes, uint64_t now_ms) {
     now_ = now_ms;
     if (done_) return;
-    deadline_ = now_ms + kKermitIdleTimeoutMs;
+    deadline_ = now_ms + kReceiveIdleMs;
     const uint8_t* p = bytes.data();
     const uint8_t* end = p + bytes.size();
     while (p < end && !done_) {
@@ -66,7 +68,7 @@ void KermitReceiver::tick(uint64_t now_ms) {
         events_.error(transferErrorText(xfer_error::kTimeout));
         return finish(xfer_error::kMaxErrors);
     }
-    deadline_ = now_ms + kKermitIdleTimeoutMs;
+    deadline_ = now_ms + kReceiveIdleMs;
     events_.retry("timeout", error_count_);
     link_.resendLast();
 }
