@@ -103,6 +103,8 @@ private:
     void openFonts();
     void openColors();
     void openDefaultDirectory();
+    // "Protocol Preference" on the working entry (Settings menu and the entry editor).
+    void openProtocol(QWidget* parent);
     void applyLook();
 
     StartupOptions options_;

@@ -100,12 +100,14 @@ void MainWindow::command(int id) {
         case cmd::DefaultDir:
             openDefaultDirectory();
             break;
+        case cmd::Protocol:
+            openProtocol(this);
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
         case cmd::PrintTransparent:
         case cmd::CopyPrinter:
-        case cmd::Protocol:
         case cmd::Receive:
         case cmd::Send:
         case cmd::DosToUnix:
