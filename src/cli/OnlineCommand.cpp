@@ -1,6 +1,7 @@
 // orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
 //             [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file F]
-//             [--capture[=append|overwrite]] [HOST [PORT]] [STEP...]
+//             [--capture[=append|overwrite]] [--protocol NAME] [--download-dir DIR]
+//             [HOST [PORT]] [STEP...]
 #include <pwd.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "cli/OnlineRun.h"
 #include "script/QuotedArgument.h"
 #include "session/Settings.h"
+#include "session/TransferEngines.h"
 #include "term/Terminal.h"
 
 namespace orv::cli {
@@ -38,6 +40,8 @@ struct OnlineOptions {
     std::vector<OnlineStep> steps;
     std::optional<bool> captureOverwrite;  // --capture: true with "=overwrite"
     std::optional<int> connectTimeout;     // the first --timeout also limits the connection
+    std::optional<xfer::TransferProtocol> transferProtocol;  // --protocol, for every transfer
+    std::optional<std::string> downloadDir;
 };
 
 std::optional<long> number(const std::string& text) {
@@ -144,6 +148,34 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             o.captureOverwrite = true;
         } else if (a.starts_with("--capture=")) {
             return bad(a, "\"" + a.substr(10) + "\" is not append or overwrite");
+        } else if (a == "--send") {
+            if (!value(v)) return needsValue();
+            OnlineStep step{OnlineStep::Send, {}, timeout, 0, "--send " + v};
+            std::string::size_type from = 0;
+            for (;;) {
+                std::string::size_type comma = v.find(',', from);
+                std::string file = v.substr(from, comma == std::string::npos ? comma : comma - from);
+                std::error_code ec;
+                if (file.empty() || !std::filesystem::is_regular_file(file, ec) || !std::ifstream(file))
+                    return bad(a, "cannot read \"" + file + "\"");
+                step.files.push_back(std::filesystem::absolute(file, ec).string());
+                if (comma == std::string::npos) break;
+                from = comma + 1;
+            }
+            o.steps.push_back(std::move(step));
+        } else if (a == "--receive") {
+            o.steps.push_back({OnlineStep::Receive, {}, timeout, 0, "--receive"});
+        } else if (a == "--protocol") {
+            if (!value(v)) return needsValue();
+            auto p = xfer::protocolFromCliName(v);
+            if (!p)
+                return bad(a, "\"" + v + "\" is not zmodem, xmodem, xmodem-crc, xmodem-1k, ymodem, "
+                              "ymodem-g, kermit or ascii");
+            o.transferProtocol = *p;
+        } else if (a == "--download-dir") {
+            if (!value(v)) return needsValue();
+            if (v.empty()) return bad(a, "the folder is empty");
+            o.downloadDir = v;
         } else if (a == "--dump-screen") {
             o.steps.push_back({OnlineStep::DumpScreen, {}, timeout, 0, "--dump-screen"});
         } else if (a == "--disconnect") {
@@ -256,7 +288,23 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         if (o.captureOverwrite) e.capture_enabled = asLoaded.capture_enabled;
     };
 
+    // Transfers: the protocol given, else the entry's; the download folder given, else the
+    // entry's, else the one of the data folder's settings.
+    const auto entryProtocol = xfer::protocolFromNumber(entry.transfer_protocol);
+    for (OnlineStep& step : o.steps) {
+        if (step.kind != OnlineStep::Send && step.kind != OnlineStep::Receive) continue;
+        step.protocol = o.transferProtocol.value_or(entryProtocol.value_or(xfer::TransferProtocol::Zmodem));
+        if (!session::transferEngineAvailable(step.protocol, step.kind == OnlineStep::Send)) {
+            printError(err, step.display + ": " + std::string(xfer::protocolCliName(step.protocol)) +
+                                " transfers are not available yet");
+            return kExitUsage;
+        }
+    }
+    std::string downloadDir = o.downloadDir.value_or(std::string(book::textOf(entry.download_dir)));
+    if (downloadDir.empty()) downloadDir = settings.readText("DOWNLOAD").toStdString();
+
     OnlineRun run(entry, config, std::move(o.steps), o.password, out, err);
+    run.setDownloadFolder(downloadDir);
     return run.exec();
 }
 

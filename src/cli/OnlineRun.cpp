@@ -181,6 +181,10 @@ void OnlineRun::runStep(const OnlineStep& step) {
             stepsDone_ = true;
             finish(kExitOk);
             return;
+        case OnlineStep::Send:
+        case OnlineStep::Receive:
+            stepFailed("file transfer is not available yet");
+            return;
     }
 }
 

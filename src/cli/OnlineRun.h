@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -14,16 +15,19 @@
 #include "book/SessionEntry.h"
 #include "session/Session.h"
 #include "term/Hooks.h"
+#include "xfer/TransferProtocol.h"
 
 namespace orv::cli {
 
 struct OnlineStep {
-    enum Kind { Expect, Type, Script, Sleep, DumpScreen, Disconnect };
+    enum Kind { Expect, Type, Script, Sleep, DumpScreen, Disconnect, Send, Receive };
     Kind kind;
     std::string text;      // Expect's text, Type's decoded bytes, Script's file
     int timeoutSeconds = 10;
     int sleepMs = 0;
     std::string display;   // how the step is named in messages: --expect '$ '
+    std::vector<std::string> files;  // Send: the files, in order
+    xfer::TransferProtocol protocol = xfer::TransferProtocol::Zmodem;  // Send, Receive
 };
 
 class OnlineRun : public QObject, private term::WaitHook {
@@ -34,6 +38,8 @@ public:
     ~OnlineRun() override;
     // Runs until the session and the steps are done; returns the exit code.
     int exec();
+    // Where received files go (--receive and auto-started ZMODEM downloads).
+    void setDownloadFolder(std::filesystem::path folder) { downloadFolder_ = std::move(folder); }
 
 private:
     // WaitHook for --expect: watches the lines without changing the received bytes.
@@ -69,6 +75,7 @@ private:
     QTimer quiet_;
     bool done_ = false;
     int code_ = 0;
+    std::filesystem::path downloadFolder_;
 };
 
 }  // namespace orv::cli
