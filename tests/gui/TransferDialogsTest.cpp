@@ -33,6 +33,7 @@ using namespace orv::gui;
 using orv::book::SessionEntry;
 using orv::session::TransferFields;
 using orv::gui::test::onNextDialog;
+using orv::gui::test::whenShown;
 
 namespace {
 
@@ -62,23 +63,6 @@ struct FakeLinks {
                 .openDefaultDirectory = [this] { ++defaultDirOpened; }};
     }
 };
-
-// Runs action on the modal dialog of type D as soon as it is shown (it may take a few event loop
-// turns to appear); gives up after a few seconds.
-template <typename D>
-void whenShown(std::function<void(D&)> action) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d && ++*tries < 500) return;
-        timer->deleteLater();
-        timer->stop();
-        ASSERT_NE(d, nullptr);
-        action(*d);
-    });
-    timer->start(10);
-}
 
 }  // namespace
 

@@ -103,13 +103,17 @@ void MainWindow::command(int id) {
         case cmd::Protocol:
             openProtocol(this);
             break;
+        case cmd::Receive:
+            startTransfer(false);
+            break;
+        case cmd::Send:
+            startTransfer(true);
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
         case cmd::PrintTransparent:
         case cmd::CopyPrinter:
-        case cmd::Receive:
-        case cmd::Send:
         case cmd::DosToUnix:
         case cmd::UnixToDos:
             // The check marks stay as they were until their features exist.

@@ -73,10 +73,10 @@ void MainWindow::openProtocol(QWidget* parent) {
     // The Binary request is a Telnet command: only a live Telnet session gets it.
     links.connected = [this] { return session_->online() && !session_->rloginSession(); };
     links.sendTelnet = [this](const QByteArray& bytes) {
-        // IAC and the verb as a Telnet command, then the option byte as data.
+        // IAC and the verb as a Telnet command, then the option byte as plain data.
         session_->sendTelnetCommand(static_cast<uint8_t>(bytes.at(1)));
         const uint8_t option = static_cast<uint8_t>(bytes.at(2));
-        session_->sendTyped(std::span(&option, 1));
+        session_->sendData(std::span(&option, 1));
     };
     links.openDefaultDirectory = [this] { openDefaultDirectory(); };
     ProtocolDialog dialog(working_, std::move(links), parent ? parent : this);
