@@ -1,9 +1,11 @@
 // File transfer through the whole program against a real host: the shell's sz starts a ZMODEM
 // download that opens the transfer window on its own, the file lands in the download folder, and
 // the terminal shows the host's output again once the window is closed; an upload through the
-// Send command and the batch list reaches the host's rz.
+// Send command and the batch list reaches the host's rz. On a fake host: the choosers of the
+// single-file protocols, the Binary request, and quitting during a transfer.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,12 +18,14 @@
 #include "NextDialog.h"
 #include "Peers.h"
 #include "gui/transfer/BatchListDialog.h"
+#include "gui/transfer/ProtocolDialog.h"
 #include "gui/transfer/TransferWindow.h"
 #include "gui/terminal/TerminalView.h"
 #include "gui/widgets/ShowFileDialog.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "session/Session.h"
+#include "session/TransferRunner.h"
 
 using namespace orv::gui;
 using namespace orv::gui::test;
@@ -140,4 +144,82 @@ TEST_F(GuiTest, SendThroughTheBatchListReachesTheHostsRz) {
     window->button()->click();
     EXPECT_EQ(w.transferWindow(), nullptr);
     w.session().disconnect();
+}
+
+TEST_F(GuiTest, TransferCommandsOnAFakeHostAskTheirFilesAndQuittingAsksFirst) {
+    LoopbackHost host;
+    setSetting("WarnClose", "0");
+    MainWindow& w = startConnected(host.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.connected(); }, 5000));
+
+    // Settings/Protocol: ASCII, and Binary asked of the host at once.
+    onNextDialog<ProtocolDialog>([](ProtocolDialog& d) {
+        d.protocols()->setCurrentRow(0);
+        d.binary()->setChecked(true);
+        d.accept();
+    });
+    w.command(cmd::Protocol);
+    EXPECT_EQ(w.workingEntry().transfer_protocol, 0);
+    EXPECT_TRUE(sawMessage(ProtocolDialog::binaryWarning()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.received.contains(QByteArray("\xff\xfd\x00", 3)); }, 5000));
+
+    // Receive: a cancelled "Save File" is a file open error and no window.
+    QString title;
+    whenShown<FileChooser>([&](FileChooser& c) {
+        title = c.windowTitle();
+        c.reject();
+    });
+    w.command(cmd::Receive);
+    EXPECT_EQ(title, "Save File");
+    EXPECT_TRUE(sawMessage("File open error"));
+    EXPECT_EQ(w.transferWindow(), nullptr);
+
+    // Send: an empty file sends nothing and the window says it is done.
+    QDir local(dir_.filePath("up"));
+    ASSERT_TRUE(local.mkpath("."));
+    writeFile(local.filePath("empty.txt"), {});
+    FileChooser::setLastFolder(local.path());
+    whenShown<FileChooser>([&](FileChooser& c) {
+        title = c.windowTitle();
+        c.nameField()->setText("empty.txt");
+        c.accept();
+    });
+    const qsizetype before = host.received.size();
+    w.command(cmd::Send);
+    EXPECT_EQ(title, "Open File");
+    ASSERT_NE(w.transferWindow(), nullptr);
+    EXPECT_EQ(w.transferWindow()->field(12)->text(), "Done");
+    EXPECT_EQ(w.transferWindow()->field(16)->text(), "Successful");
+    EXPECT_EQ(w.transferWindow()->button()->text(), "OK");
+    w.transferWindow()->button()->click();
+    EXPECT_EQ(w.transferWindow(), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(host.received.size(), before) << "nothing sent";
+
+    // A ZMODEM receive waits for the host; quitting asks, No keeps both, Yes cancels it.
+    onNextDialog<ProtocolDialog>([](ProtocolDialog& d) {
+        d.protocols()->setCurrentRow(2);
+        d.binary()->setChecked(false);
+        d.accept();
+    });
+    w.command(cmd::Protocol);
+    w.command(cmd::Receive);
+    ASSERT_NE(w.transferWindow(), nullptr);
+    ASSERT_TRUE(w.transferRunner()->running());
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    const MessageHandler recorder = setMessageHandler([&](QWidget*, const MessageRequest& r) {
+        messages.push_back(r);
+        return answer;
+    });
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(sawMessage("A file transfer is in progress. Cancel it and quit?"));
+    EXPECT_TRUE(w.transferRunner()->running());
+    answer = QMessageBox::Yes;
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.transferWindow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.received.contains("\x18\x18\x18"); }, 5000))
+        << "the receive was cancelled on the wire";
+    setMessageHandler(recorder);
 }
