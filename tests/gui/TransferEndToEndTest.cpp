@@ -223,3 +223,40 @@ TEST_F(GuiTest, TransferCommandsOnAFakeHostAskTheirFilesAndQuittingAsksFirst) {
         << "the receive was cancelled on the wire";
     setMessageHandler(recorder);
 }
+
+TEST_F(GuiTest, CancelDuringADownloadEndsItAndKeepsItsDataOffTheScreen) {
+    orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    setSetting("DOWNLOAD", dir_.filePath("dl"));
+    writeFile(QDir(QString::fromStdString(peer.workDir())).filePath("big.bin"), sample(64 << 20));
+
+    MainWindow& w = startConnected(peer.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(w.session()).contains("$ "); }, 10000));
+    typeLine(w, "sz big.bin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.transferWindow() != nullptr; }, 10000));
+    TransferWindow* window = w.transferWindow();
+    EXPECT_EQ(window->button()->text(), "Cancel");
+    window->button()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ended(); }, 30000));
+    EXPECT_EQ(window->button()->text(), "OK");
+    EXPECT_NE(window->field(12)->text(), "Done");
+    // The rest of the stream sz had sent before it saw the cancel is dropped, not shown, while
+    // the window is open: it is closed once the host has gone quiet.
+    quint64 dropped = ~quint64(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const quint64 now = w.bytesDroppedAfterTransfer();
+        const bool quiet = now == dropped;
+        dropped = now;
+        QTest::qWait(500);
+        return quiet;
+    }, 30000));
+    window->button()->click();
+    ASSERT_EQ(w.transferWindow(), nullptr);
+
+    // None of the protocol's data reached the screen.
+    const QString screen = screenText(w.session());
+    for (QChar c : screen) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < QChar(0x7f))) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("$ sz big.bin"));
+    EXPECT_TRUE(w.menu().action(cmd::Receive)->isEnabled());
+    w.session().disconnect();
+}

@@ -67,6 +67,8 @@ public:
     // The window of the current file transfer (running or ended, not yet closed), and its runner.
     TransferWindow* transferWindow() const { return transfer_; }
     session::TransferRunner* transferRunner() const { return runner_; }
+    // Host bytes dropped after a failed or cancelled transfer, while its window was still open.
+    quint64 bytesDroppedAfterTransfer() const { return droppedAfterTransfer_; }
     // The folder downloads with names from the sender go to, created when missing; empty when it
     // cannot be created (the user has been told).
     std::filesystem::path downloadFolder();
@@ -144,6 +146,8 @@ private:
     QPointer<ProxyPasswordDialog> password_;
     QPointer<TransferWindow> transfer_;
     session::TransferRunner* runner_ = nullptr;  // owned by this window while a transfer is open
+    bool dropAfterTransfer_ = false;             // the ended transfer failed: the rest is its noise
+    quint64 droppedAfterTransfer_ = 0;
     QTimer clock_;
 
     ViewOptions view_options_;

@@ -109,6 +109,10 @@ void MainWindow::runTransfer(session::TransferRequest request) {
             qOverload<const session::TransferFields&>(&TransferWindow::show));
     connect(runner_, &session::TransferRunner::finished, this, &MainWindow::transferFinished);
     connect(runner_, &session::TransferRunner::hostDataAfterEnd, this, [this](const QByteArray& d) {
+        if (dropAfterTransfer_) {
+            droppedAfterTransfer_ += quint64(d.size());
+            return;
+        }
         session_->giveBackToTerminal(
             std::span(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size())));
     });
@@ -124,6 +128,16 @@ void MainWindow::runTransfer(session::TransferRequest request) {
 }
 
 void MainWindow::transferFinished(int result, const QByteArray& trailing) {
+    // After a failed or cancelled transfer the host may still be streaming the protocol's data
+    // (a sender's pipeline holds megabytes): that noise is dropped until the window is closed,
+    // instead of being shown, or taken for control sequences, by the terminal.
+    dropAfterTransfer_ = result != 0 && session_->online();
+    if (dropAfterTransfer_) {
+        droppedAfterTransfer_ = quint64(trailing.size());
+        if (transfer_ && runner_) transfer_->show(runner_->fields());
+        QApplication::beep();
+        return;
+    }
     if (session_->dataConsumer() == runner_) session_->setDataConsumer(nullptr);
     if (!trailing.isEmpty())
         session_->giveBackToTerminal(
@@ -146,6 +160,7 @@ void MainWindow::closeTransfer() {
     }
     if (transfer_) transfer_->deleteLater();
     transfer_ = nullptr;
+    dropAfterTransfer_ = false;
     setTransferCommandsEnabled(true);
 }
 
