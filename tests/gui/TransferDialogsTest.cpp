@@ -31,15 +31,15 @@
 
 using namespace orv::gui;
 using orv::book::SessionEntry;
-using orv::session::TransferFields;
 using orv::gui::test::onNextDialog;
 using orv::gui::test::whenShown;
+using orv::session::TransferFields;
 
 namespace {
 
 // Records every message box and answers OK.
 class Messages {
-public:
+  public:
     Messages() {
         previous_ = setMessageHandler([this](QWidget*, const MessageRequest& r) {
             list.push_back(r);
@@ -49,7 +49,7 @@ public:
     ~Messages() { setMessageHandler(previous_); }
     std::vector<MessageRequest> list;
 
-private:
+  private:
     MessageHandler previous_;
 };
 
@@ -146,9 +146,8 @@ TEST(ProtocolDialog, BinaryWarnsAndIsAskedOfTheHostOnlyWhenChangedWhileConnected
         bool connected, before, after;
         QByteArray sent;  // empty: nothing
     } cases[] = {
-        {true, false, true, doBinary},  {true, true, false, dontBinary},
-        {true, true, true, {}},         {true, false, false, {}},
-        {false, false, true, {}},       {false, true, false, {}},
+        {true, false, true, doBinary}, {true, true, false, dontBinary}, {true, true, true, {}},
+        {true, false, false, {}},      {false, false, true, {}},        {false, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.connected << c.before << c.after);
@@ -206,11 +205,16 @@ TEST(TransferOptions, RefusedValuesKeepTheDialogOpenAndStoreNothing) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"kermit", "64", kKermitSizeMessage}, {"kermit", "65", nullptr},
-        {"kermit", "9024", nullptr},          {"kermit", "9025", kKermitSizeMessage},
-        {"kermit", "x", kKermitSizeMessage},  {"line", "-1", kAsciiDelayMessage},
-        {"line", "0", nullptr},               {"char", "-1", kAsciiDelayMessage},
-        {"char", "250", nullptr},             {"char", "40000", kAsciiDelayMessage},
+        {"kermit", "64", kKermitSizeMessage},
+        {"kermit", "65", nullptr},
+        {"kermit", "9024", nullptr},
+        {"kermit", "9025", kKermitSizeMessage},
+        {"kermit", "x", kKermitSizeMessage},
+        {"line", "-1", kAsciiDelayMessage},
+        {"line", "0", nullptr},
+        {"char", "-1", kAsciiDelayMessage},
+        {"char", "250", nullptr},
+        {"char", "40000", kAsciiDelayMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dialog << " " << c.text);

@@ -17,10 +17,10 @@
 #include "GuiFixture.h"
 #include "NextDialog.h"
 #include "Peers.h"
+#include "gui/terminal/TerminalView.h"
 #include "gui/transfer/BatchListDialog.h"
 #include "gui/transfer/ProtocolDialog.h"
 #include "gui/transfer/TransferWindow.h"
-#include "gui/terminal/TerminalView.h"
 #include "gui/widgets/ShowFileDialog.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
@@ -90,10 +90,12 @@ TEST_F(GuiTest, HostSzOpensTheTransferWindowAndTheFileArrivesInTheDownloadFolder
     EXPECT_FALSE(w.menu().action(cmd::Send)->isEnabled());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ended(); }, 60000))
-        << window->field(12)->text().toStdString() << " / " << window->field(16)->text().toStdString();
+        << window->field(12)->text().toStdString() << " / "
+        << window->field(16)->text().toStdString();
     EXPECT_EQ(window->field(12)->text(), "Done");
     EXPECT_EQ(window->field(11)->text(), "ZMODEM");
-    EXPECT_EQ(window->field(10)->text().toLower(), "pic.bin") << "the shown name may be upper-cased";
+    EXPECT_EQ(window->field(10)->text().toLower(), "pic.bin")
+        << "the shown name may be upper-cased";
     EXPECT_EQ(window->percentText()->text(), "100 %");
     EXPECT_EQ(window->button()->text(), "OK");
     EXPECT_EQ(readFile(downloads + "/pic.bin"), data);
@@ -103,7 +105,8 @@ TEST_F(GuiTest, HostSzOpensTheTransferWindowAndTheFileArrivesInTheDownloadFolder
     EXPECT_TRUE(w.menu().action(cmd::Receive)->isEnabled());
     // The terminal has the host's data again.
     typeLine(w, "echo back''again");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screenText(w.session()).contains("\nbackagain"); }, 10000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return screenText(w.session()).contains("\nbackagain"); }, 10000))
         << screenText(w.session()).toStdString();
     w.session().disconnect();
 }
@@ -120,7 +123,8 @@ TEST_F(GuiTest, SendThroughTheBatchListReachesTheHostsRz) {
     MainWindow& w = startConnected(peer.port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(w.session()).contains("$ "); }, 10000));
     typeLine(w, "rz -y");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screenText(w.session()).contains("rz waiting"); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screenText(w.session()).contains("rz waiting"); }, 10000))
         << screenText(w.session()).toStdString();
 
     whenShown<BatchListDialog>([](BatchListDialog& list) {
@@ -135,7 +139,8 @@ TEST_F(GuiTest, SendThroughTheBatchListReachesTheHostsRz) {
     ASSERT_NE(w.transferWindow(), nullptr);
     TransferWindow* window = w.transferWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ended(); }, 60000))
-        << window->field(12)->text().toStdString() << " / " << window->field(16)->text().toStdString();
+        << window->field(12)->text().toStdString() << " / "
+        << window->field(16)->text().toStdString();
     EXPECT_EQ(window->windowTitle(), "Sending");
     EXPECT_EQ(window->field(12)->text(), "Done");
     EXPECT_EQ(window->field(16)->text(), "Successful");
@@ -161,7 +166,8 @@ TEST_F(GuiTest, TransferCommandsOnAFakeHostAskTheirFilesAndQuittingAsksFirst) {
     w.command(cmd::Protocol);
     EXPECT_EQ(w.workingEntry().transfer_protocol, 0);
     EXPECT_TRUE(sawMessage(ProtocolDialog::binaryWarning()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.received.contains(QByteArray("\xff\xfd\x00", 3)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host.received.contains(QByteArray("\xff\xfd\x00", 3)); }, 5000));
 
     // Receive: a cancelled "Save File" is a file open error and no window.
     QString title;
@@ -243,19 +249,22 @@ TEST_F(GuiTest, CancelDuringADownloadEndsItAndKeepsItsDataOffTheScreen) {
     // The rest of the stream sz had sent before it saw the cancel is dropped, not shown, while
     // the window is open: it is closed once the host has gone quiet.
     quint64 dropped = ~quint64(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const quint64 now = w.bytesDroppedAfterTransfer();
-        const bool quiet = now == dropped;
-        dropped = now;
-        QTest::qWait(500);
-        return quiet;
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const quint64 now = w.bytesDroppedAfterTransfer();
+            const bool quiet = now == dropped;
+            dropped = now;
+            QTest::qWait(500);
+            return quiet;
+        },
+        30000));
     window->button()->click();
     ASSERT_EQ(w.transferWindow(), nullptr);
 
     // None of the protocol's data reached the screen.
     const QString screen = screenText(w.session());
-    for (QChar c : screen) EXPECT_TRUE(c == '\n' || (c >= ' ' && c < QChar(0x7f))) << screen.toStdString();
+    for (QChar c : screen)
+        EXPECT_TRUE(c == '\n' || (c >= ' ' && c < QChar(0x7f))) << screen.toStdString();
     EXPECT_TRUE(screen.contains("$ sz big.bin"));
     EXPECT_TRUE(w.menu().action(cmd::Receive)->isEnabled());
     w.session().disconnect();

@@ -60,7 +60,8 @@ AsciiOptionsDialog::AsciiOptionsDialog(book::SessionEntry& entry, QWidget* paren
     start_ = edit("Character to initiate transfer", 102, charsText(entry_.ascii_start_char), 2);
     end_ = edit("Character to end file transfer", 103, charsText(entry_.ascii_end_char), 2);
     lineDelay_ = edit("Inter-line delay (msec)", 105, QString::number(entry_.ascii_line_delay), 6);
-    charDelay_ = edit("Inter-character delay (msec)", 104, QString::number(entry_.ascii_char_delay), 6);
+    charDelay_ =
+        edit("Inter-character delay (msec)", 104, QString::number(entry_.ascii_char_delay), 6);
     layout->addLayout(form);
     addOkCancelHelp(this, layout, kHelpContext);
 }

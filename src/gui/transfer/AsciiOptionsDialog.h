@@ -16,7 +16,7 @@ inline constexpr const char* kAsciiDelayMessage = "Invalid entry for line/char d
 
 class AsciiOptionsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 450;
 
     explicit AsciiOptionsDialog(book::SessionEntry& entry, QWidget* parent = nullptr);
@@ -27,10 +27,10 @@ public:
     QLineEdit* lineDelay() const { return lineDelay_; }
     QLineEdit* charDelay() const { return charDelay_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     book::SessionEntry& entry_;
     QCheckBox* strip_;
     QLineEdit* start_;

@@ -70,7 +70,8 @@ void BatchListDialog::deleteSelected() {
     const int deleted = selection_;
     if (deleted < 0 || deleted >= list_->count()) return;
     {
-        const QSignalBlocker quiet(list_);  // the list's own move of the current row is not a choice
+        const QSignalBlocker quiet(
+            list_);  // the list's own move of the current row is not a choice
         delete list_->takeItem(deleted);
     }
     if (list_->count() == 0) {

@@ -16,7 +16,7 @@ inline constexpr const char* kBatchFullMessage = "No more entries allowed, low m
 
 class BatchListDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 350;
     static constexpr int kMaxEntries = 1000;
     // Asks for one file; returns its absolute path, or an empty string when cancelled.
@@ -36,11 +36,11 @@ public:
     // The file chooser the Add button uses: "Open File", every file, an existing one.
     static QString chooseFile(QWidget* owner);
 
-public slots:
+  public slots:
     void accept() override;
     void reject() override;
 
-private:
+  private:
     void addFile();
     void deleteSelected();
 

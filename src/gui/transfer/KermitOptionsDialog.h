@@ -15,7 +15,7 @@ inline constexpr const char* kKermitSizeMessage = "Invalid size for kermit buffe
 
 class KermitOptionsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 480;
     static constexpr int kMinPacket = 65;
     static constexpr int kMaxPacket = 9024;
@@ -25,10 +25,10 @@ public:
     QLineEdit* packetSize() const { return size_; }
     QCheckBox* eightBitPrefix() const { return prefix_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     book::SessionEntry& entry_;
     QLineEdit* size_;
     QCheckBox* prefix_;

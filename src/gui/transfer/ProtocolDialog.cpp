@@ -131,9 +131,9 @@ void ProtocolDialog::accept() {
     entry_.keep_backup = backup_->isChecked() ? 1 : 0;
     entry_.telnet_binary = binaryNow ? 1 : 0;
     if (binaryNow)
-        showMessage(this, {.text = binaryWarning(),
-                           .caption = "Warning",
-                           .icon = QMessageBox::Information});
+        showMessage(
+            this,
+            {.text = binaryWarning(), .caption = "Warning", .icon = QMessageBox::Information});
     if (binaryNow != binaryBefore && links_.connected && links_.connected() && links_.sendTelnet) {
         const char verb = static_cast<char>(binaryNow ? 253 : 254);  // DO, DONT
         links_.sendTelnet(QByteArray{"\xff", 1} + verb + QByteArray(1, '\0'));

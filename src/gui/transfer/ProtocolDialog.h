@@ -20,14 +20,14 @@ namespace orv::gui {
 inline constexpr const char* kMaxErrorsMessage = "Invalid value for maximum errors";
 
 struct ProtocolDialogLinks {
-    std::function<bool()> connected;                 // a session is online
+    std::function<bool()> connected;                    // a session is online
     std::function<void(const QByteArray&)> sendTelnet;  // IAC DO/DONT BINARY to the host
-    std::function<void()> openDefaultDirectory;     // "Def. Dir.."
+    std::function<void()> openDefaultDirectory;         // "Def. Dir.."
 };
 
 class ProtocolDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 150;
     // The protocols offered; their list positions are their numbers.
     static const QStringList& protocolNames();
@@ -45,10 +45,10 @@ public:
     // The protocol the list has made current (the entry's until the user picks one).
     int pendingProtocol() const { return protocol_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     void selected(int row);
     void openOptions();
 

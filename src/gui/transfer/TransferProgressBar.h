@@ -8,7 +8,7 @@ namespace orv::gui {
 
 class TransferProgressBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TransferProgressBar(QWidget* parent = nullptr);
 
     // percent is clamped to 0..100; known false draws no fill.
@@ -18,10 +18,10 @@ public:
     // Width in pixels of the blue part for the current size.
     int fillWidth() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int percent_ = 0;
     bool known_ = false;
 };

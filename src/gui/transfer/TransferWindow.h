@@ -18,7 +18,7 @@ class TransferProgressBar;
 
 class TransferWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TransferWindow(QWidget* parent = nullptr);
 
     const session::TransferFields& fields() const { return fields_; }
@@ -31,21 +31,21 @@ public:
 
     using QDialog::show;
 
-public slots:
+  public slots:
     // Shows the fields; the button becomes "OK" once they say the transfer has ended.
     void show(const orv::session::TransferFields& fields);
     // Escape, the close box and the button: cancel while running, close once ended.
     void reject() override;
 
-signals:
+  signals:
     void cancelRequested();
     void closeRequested();
 
-protected:
+  protected:
     // The close box is the button; the owner deletes the window when the transfer lets it go.
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     session::TransferFields fields_;
     QLabel* values_[10] = {};
     QLabel* percent_;

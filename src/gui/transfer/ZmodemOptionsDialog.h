@@ -12,7 +12,7 @@ namespace orv::gui {
 
 class ZmodemOptionsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 410;
 
     explicit ZmodemOptionsDialog(book::SessionEntry& entry, QWidget* parent = nullptr);
@@ -22,10 +22,10 @@ public:
     QCheckBox* segmented() const { return segmented_; }
     QCheckBox* escapeControl() const { return escape_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     book::SessionEntry& entry_;
     QCheckBox* skip_;
     QCheckBox* crash_;

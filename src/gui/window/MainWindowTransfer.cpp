@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include "gui/terminal/TerminalView.h"
 #include "gui/transfer/BatchListDialog.h"
 #include "gui/transfer/TransferWindow.h"
-#include "gui/terminal/TerminalView.h"
 #include "gui/widgets/MessageBox.h"
 #include "gui/widgets/ShowFileDialog.h"
 #include "gui/window/CommandIds.h"
@@ -42,10 +42,16 @@ std::filesystem::path MainWindow::downloadFolder() {
     if (folder.empty()) folder = settings_->readText("DOWNLOAD").toStdString();
     if (folder.empty()) folder = location_.folderPath();
     if (session::CreateMissingDirectories(folder) < 0) {
-        showMessage(this, {.text = QString("Cannot create the download folder %1")
-                                       .arg(QString::fromStdString(folder.string())),
-                           .caption = "Error",
-                           .icon = QMessageBox::Critical});
+        // Also reached from the session's auto-start signal: the box waits for the event loop.
+        const QString text = QString("Cannot create the download folder %1")
+                                 .arg(QString::fromStdString(folder.string()));
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                showMessage(this,
+                            {.text = text, .caption = "Error", .icon = QMessageBox::Critical});
+            },
+            Qt::QueuedConnection);
         return {};
     }
     return folder;
@@ -140,15 +146,18 @@ void MainWindow::transferFinished(int result, const QByteArray& trailing) {
     }
     if (session_->dataConsumer() == runner_) session_->setDataConsumer(nullptr);
     if (!trailing.isEmpty())
-        session_->giveBackToTerminal(
-            std::span(reinterpret_cast<const uint8_t*>(trailing.constData()), size_t(trailing.size())));
+        session_->giveBackToTerminal(std::span(
+            reinterpret_cast<const uint8_t*>(trailing.constData()), size_t(trailing.size())));
     if (transfer_ && runner_) transfer_->show(runner_->fields());
     QApplication::beep();
     // A lost connection ends the session as when the host closes it.
     if (result == kLostConnection && session_->online())
-        QMetaObject::invokeMethod(this, [this] {
-            if (session_->online()) session_->dropConnection();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (session_->online()) session_->dropConnection();
+            },
+            Qt::QueuedConnection);
 }
 
 void MainWindow::closeTransfer() {
@@ -167,8 +176,9 @@ void MainWindow::closeTransfer() {
 void MainWindow::showEmptySend(const QString& path) {
     session::TransferFields f;
     f.title = "Sending";
-    f.protocol = QString::fromLatin1(xfer::protocolDisplayName(
-        xfer::protocolFromNumber(working_.transfer_protocol).value_or(xfer::TransferProtocol::Ascii)));
+    f.protocol = QString::fromLatin1(
+        xfer::protocolDisplayName(xfer::protocolFromNumber(working_.transfer_protocol)
+                                      .value_or(xfer::TransferProtocol::Ascii)));
     f.fileName = QFileInfo(path).fileName();
     f.fileSize = "0";
     f.byteCount = "0";
@@ -199,11 +209,11 @@ void MainWindow::setTransferCommandsEnabled(bool enabled) {
 
 bool MainWindow::mayQuitDuringTransfer() {
     if (!runner_ || !runner_->running()) return true;
-    const auto answer = showMessage(
-        this, {.text = "A file transfer is in progress. Cancel it and quit?",
-               .caption = "Message",
-               .icon = QMessageBox::Question,
-               .buttons = QMessageBox::Yes | QMessageBox::No});
+    const auto answer =
+        showMessage(this, {.text = "A file transfer is in progress. Cancel it and quit?",
+                           .caption = "Message",
+                           .icon = QMessageBox::Question,
+                           .buttons = QMessageBox::Yes | QMessageBox::No});
     if (answer != QMessageBox::Yes) return false;
     runner_->cancel();
     closeTransfer();
