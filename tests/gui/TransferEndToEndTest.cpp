@@ -114,7 +114,9 @@ TEST_F(GuiTest, HostSzOpensTheTransferWindowAndTheFileArrivesInTheDownloadFolder
 TEST_F(GuiTest, SendThroughTheBatchListReachesTheHostsRz) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
-    const QByteArray data = sample(50000);
+    QByteArray data;
+    for (int i = 0; data.size() < 50000; ++i)
+        data += "line " + QByteArray::number(i) + " of the upload\n";
     QDir local(dir_.filePath("up"));
     ASSERT_TRUE(local.mkpath("."));
     writeFile(local.filePath("up.bin"), data);
