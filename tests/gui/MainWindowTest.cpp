@@ -78,7 +78,7 @@ TEST_F(GuiTest, OfflineStateAfterStart) {
     EXPECT_EQ(w.statusPanel()->clock(), "00:00:00");
 
     // Commands of features still to come say so in the status bar, never in a box.
-    w.command(cmd::Receive);
+    w.command(cmd::DosToUnix);
     EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
     EXPECT_TRUE(messages.empty());
 }

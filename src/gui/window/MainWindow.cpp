@@ -27,6 +27,7 @@
 #include "session/Session.h"
 #include "session/Settings.h"
 #include "session/StartupEntry.h"
+#include "session/TransferRunner.h"
 
 namespace orv::gui {
 
@@ -99,7 +100,10 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 }
 
 MainWindow::~MainWindow() {
-    // Dialogs and the view refer to the session: they go first.
+    // Dialogs, the transfer and the view refer to the session: they go first.
+    if (runner_ && session_->dataConsumer() == runner_) session_->setDataConsumer(nullptr);
+    delete runner_;
+    delete transfer_.data();
     delete progress_.data();
     delete script_.data();
     delete password_.data();
@@ -176,6 +180,8 @@ void MainWindow::connectSession() {
         }, Qt::QueuedConnection);
     });
     connect(s, &Session::established, this, &MainWindow::onEstablished);
+    // At once: the session hands the held data back unless a consumer is set before it returns.
+    connect(s, &Session::zmodemAutoStart, this, &MainWindow::startAutoReceive);
     connect(s, &Session::scriptFinished, this, &MainWindow::onScriptFinished);
     connect(s, &Session::scriptMessage, this, &MainWindow::showScriptMessage, Qt::QueuedConnection);
     connect(s, &Session::passwordNeeded, this, &MainWindow::onPasswordNeeded);
@@ -227,6 +233,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                            .caption = "Message",
                            .icon = QMessageBox::Information,
                            .beep = true});
+        return;
+    }
+    if (!mayQuitDuringTransfer()) {
+        event->ignore();
         return;
     }
     closing_ = true;  // no "Disconnected" notice and no Telnetbook from here on

@@ -100,14 +100,20 @@ void MainWindow::command(int id) {
         case cmd::DefaultDir:
             openDefaultDirectory();
             break;
+        case cmd::Protocol:
+            openProtocol(this);
+            break;
+        case cmd::Receive:
+            startTransfer(false);
+            break;
+        case cmd::Send:
+            startTransfer(true);
+            break;
         case cmd::PrintSetup:
         case cmd::PrintBuffer:
         case cmd::PrintLogfile:
         case cmd::PrintTransparent:
         case cmd::CopyPrinter:
-        case cmd::Protocol:
-        case cmd::Receive:
-        case cmd::Send:
         case cmd::DosToUnix:
         case cmd::UnixToDos:
             // The check marks stay as they were until their features exist.
