@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::term::Terminal fast(fastEntry, fastOut, 50), slow(slowEntry, slowOut, 50);
     CaptureAll capture;
     slow.setCaptureHook(&capture);
-    orv::term::ReceivePipeline fastPipe(fastEntry, fast, fastOut), slowPipe(slowEntry, slow, slowOut);
+    orv::term::ReceivePipeline fastPipe(fastEntry, fast, fastOut),
+        slowPipe(slowEntry, slow, slowOut);
     size_t at = 0;
     for (size_t cut : cuts) {
         fastPipe.receive(std::span(data + at, cut), 0);

@@ -327,9 +327,17 @@ void Session::sendData(std::span<const uint8_t> bytes) {
 }
 
 void Session::purgeInput() {
-    channel_.purgeInput();
-    held_.clear();
+    std::vector<uint8_t> dropped;
+    dropped.swap(held_);
     heldUrgent_ = false;
+    if (const int n = channel_.buffered(); n > 0) {
+        const std::size_t at = dropped.size();
+        dropped.resize(at + static_cast<std::size_t>(n));
+        const int got = channel_.read(dropped.data() + at, n);  // from the buffer only
+        dropped.resize(at + static_cast<std::size_t>(std::max(got, 0)));
+    }
+    channel_.purgeInput();
+    pipeline_->discard(dropped);
     pipeline_->purge();
 }
 
