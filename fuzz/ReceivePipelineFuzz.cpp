@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "book/SessionEntry.h"
@@ -27,6 +29,15 @@ using Bytes = std::vector<uint8_t>;
 struct CaptureAll : orv::term::CaptureHook {
     bool captureOn() const override { return true; }
     void captureByte(uint8_t) override {}
+};
+
+// Records the lines it is told of; one that takes runs is told through the default expansion.
+struct Watcher : orv::term::WaitHook {
+    bool runs = false;
+    std::vector<std::string> lines;
+    bool watchingLines() const override { return true; }
+    bool takesRuns() const override { return runs; }
+    void lineWritten(std::string_view text) override { lines.emplace_back(text); }
 };
 
 struct Sink : orv::term::ReceiveConsumer {
@@ -81,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::term::Terminal fast(fastEntry, fastOut, 50), slow(slowEntry, slowOut, 50);
     CaptureAll capture;
     slow.setCaptureHook(&capture);
+    Watcher fastWatch, slowWatch;
+    fastWatch.runs = (split & 1) != 0;
+    if (split & 2) {
+        fast.setWaitHook(&fastWatch);
+        slow.setWaitHook(&slowWatch);
+    }
     orv::term::ReceivePipeline fastPipe(fastEntry, fast, fastOut),
         slowPipe(slowEntry, slow, slowOut);
     size_t at = 0;
@@ -90,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += cut;
     }
     if (orv::term::dumpScreen(fast.screen()) != orv::term::dumpScreen(slow.screen()) ||
-        fastOut.all != slowOut.all)
+        fastOut.all != slowOut.all || fastWatch.lines != slowWatch.lines)
         std::abort();
 
     // Consumers switched on and off by the input, with the ZMODEM auto-start on.
