@@ -207,6 +207,13 @@ void OnlineRun::lineWritten(std::string_view text) {
     expectMatched();
 }
 
+// A match that ends on one of the run's characters (at column first or after it).
+void OnlineRun::runWritten(std::string_view line, std::size_t first) {
+    if (!expecting_ || line.size() < expectUpper_.size()) return;
+    const std::size_t from = first + 1 >= expectUpper_.size() ? first + 1 - expectUpper_.size() : 0;
+    if (upperCased(line.substr(from)).find(expectUpper_) != std::string::npos) expectMatched();
+}
+
 void OnlineRun::expectMatched() {
     expecting_ = false;
     stepTimer_.stop();

@@ -45,6 +45,9 @@ private:
     // WaitHook for --expect: watches the lines without changing the received bytes.
     bool watchingLines() const override { return expecting_; }
     void lineWritten(std::string_view text) override;
+    // It only looks: text is copied in runs and a run is searched at once.
+    bool takesRuns() const override { return true; }
+    void runWritten(std::string_view line, std::size_t first) override;
 
     void protocolReady();
     void nextStep();
