@@ -336,7 +336,8 @@ TEST_F(TransferRunnerTest, UploadToRz) {
         EXPECT_EQ(f.error, "Successful");
         ASSERT_GE(run.done.size(), 2u);
         EXPECT_EQ(run.done[0], std::make_pair(QString("random.bin"), quint64(1 << 20)));
-        // rz has gone: closing the window sends nothing more.
+        // rz has gone: once the link has seen it, closing the window sends nothing more.
+        ASSERT_TRUE(test::spinUntil([&] { return !run.link.linkConnected(); }, 5000)) << escape;
         size_t before = run.link.sent_total;
         run.runner.close();
         EXPECT_EQ(run.link.sent_total, before);
