@@ -13,7 +13,9 @@
 #include "cli/CliHome.h"
 #include "cli/CliOptions.h"
 #include "net/HostOutput.h"
+#include "net/TelnetDataOutput.h"
 #include "session/Settings.h"
+#include "term/ReceivePipeline.h"
 #include "term/ScreenDump.h"
 #include "term/Terminal.h"
 
@@ -50,14 +52,14 @@ bool readBlock(std::FILE* f, std::vector<uint8_t>& buf, size_t& got) {
 }
 
 // Feeds the whole input to the terminal in receive-pump batches as it is read.
-bool replayInput(std::FILE* f, term::Terminal& terminal) {
+bool replayInput(std::FILE* f, term::ReceivePipeline& pipeline) {
     std::vector<uint8_t> block(kBlock);
     for (;;) {
         size_t got = 0;
         const bool ok = readBlock(f, block, got);
         const std::span<const uint8_t> bytes(block.data(), got);
         for (size_t at = 0; at < bytes.size(); at += kBatch)
-            terminal.feed(bytes.subspan(at, std::min(kBatch, bytes.size() - at)));
+            pipeline.receive(bytes.subspan(at, std::min(kBatch, bytes.size() - at)), 0);
         if (!ok) return false;
         if (got < block.size()) return true;
     }
@@ -129,10 +131,14 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (options->flags.count("--rlogin")) entry.login_protocol = 1;
 
     const File file = openInput(*input);
+    // The road a session's bytes take: the same pipeline, the same encoding of the answers.
     net::RecordingHostOutput replies;
-    term::Terminal terminal(entry, replies, scrollback);
+    net::TelnetDataOutput answers(replies);
+    answers.setTelnet(entry.login_protocol == 0);
+    term::Terminal terminal(entry, answers, scrollback, &replies);
     terminal.setNetworkSession(true);
-    if (!file || !replayInput(file.get(), terminal)) {
+    term::ReceivePipeline pipeline(entry, terminal, answers);
+    if (!file || !replayInput(file.get(), pipeline)) {
         printError(err, "--replay: cannot read " + *input);
         return kExitUsage;
     }

@@ -75,23 +75,6 @@ int Channel::read(uint8_t* dst, int max) {
     return delivered;
 }
 
-int Channel::readTransfer(uint8_t* dst, int max) {
-    int delivered = 0;
-    while (delivered < max) {
-        uint8_t b;
-        const int n = read(&b, 1);
-        if (n == kLost) return kLost;
-        if (n == 0) break;
-        if (!rlogin_ && b == 255 && previousDelivered_ == 255) {
-            previousDelivered_ = 0;  // the escaped half of IAC IAC
-            continue;
-        }
-        dst[delivered++] = b;
-        previousDelivered_ = b;
-    }
-    return delivered;
-}
-
 int Channel::queryInput() {
     if (fd_ < 0) return 0;
     if (pos_ < fill_) return static_cast<int>(fill_ - pos_);

@@ -45,9 +45,6 @@ public:
     void purgeInput() { pos_ = fill_ = 0; }
     // True when the next byte read is the first after the urgent mark.
     bool atUrgentMark() const { return atMark_ && pos_ == fill_; }
-    // The read of a file transfer: like read(), except that on a Telnet session the second byte
-    // of a 255 255 pair is skipped (the pair stands for one data byte 255).
-    int readTransfer(uint8_t* dst, int max);
     // Bytes that can be read now without waiting (reads the socket when the buffer is empty):
     // the count, or kLost.
     int queryInput();
@@ -56,8 +53,6 @@ public:
     int setEventMask(int /*mask*/) { return 0; }
     int modemStatus() const { return 0; }
     int checkCarrier() { queryInput(); return 0; }  // the carrier is always present
-    // A transfer starts: the pair rule begins afresh.
-    void resetPairState() { previousDelivered_ = 0; }
     // Rlogin: the urgent bytes available now (usually one).
     std::vector<uint8_t> readUrgent();
 
@@ -85,7 +80,6 @@ private:
     std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0, fill_ = 0;
     bool atMark_ = false;
-    uint8_t previousDelivered_ = 0;
     std::vector<uint8_t> queue_;
     std::size_t queueHead_ = 0;
     bool backlog_ = false;  // the socket refused bytes since the queue was last empty

@@ -2,6 +2,7 @@
 
 #include "book/EntryFile.h"
 #include "net/OnlineClock.h"
+#include "net/TelnetDataOutput.h"
 #include "net/TelnetHandler.h"
 
 namespace orv::session {
@@ -19,12 +20,18 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     : QObject(parent),
       entry_(working),
       config_(std::move(config)),
-      terminal_(std::make_unique<term::Terminal>(entry_, static_cast<net::HostOutput&>(*this),
-                                                 config_.scrollback)),
+      dataOut_(static_cast<net::HostOutput&>(*this)),
+      terminal_(std::make_unique<term::Terminal>(entry_, dataOut_, config_.scrollback,
+                                                 static_cast<net::HostOutput*>(this))),
       rlogin_(static_cast<net::HostOutput&>(*this)) {
     clock_.start();
     terminal_->setEvents(this);
-    typed_ = std::make_unique<keyboard::TypedSender>(entry_, static_cast<net::HostOutput&>(*this),
+    pipeline_ = std::make_unique<term::ReceivePipeline>(entry_, *terminal_, dataOut_);
+    pipeline_->setAutoStart(true);
+    toPassThrough_.session = this;
+    if (config_.passthrough)
+        pipeline_->setConsumer(&toPassThrough_, term::ReceivePipeline::Mode::PassThrough);
+    typed_ = std::make_unique<keyboard::TypedSender>(entry_, dataOut_,
                                                      static_cast<keyboard::EchoSink*>(this));
     keys_ = std::make_unique<keyboard::KeyTranslator>(keyMap_, terminal_->modes(), entry_, *typed_);
     keys_->setRloginCodec(&rlogin_);
@@ -46,7 +53,18 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     connect(&channel_, &Channel::readyRead, this, &Session::pump);
     connect(&channel_, &Channel::urgentData, this, &Session::urgent);
     // From the event loop: the queue can drain inside a write made while a batch is shown.
-    connect(&channel_, &Channel::drained, this, &Session::resumeReading, Qt::QueuedConnection);
+    connect(
+        &channel_, &Channel::drained, this,
+        [this] {
+            resumeReading();
+            if (consumer_) consumer_->sendDrained();
+        },
+        Qt::QueuedConnection);
+    autoStartTimer_.setSingleShot(true);
+    connect(&autoStartTimer_, &QTimer::timeout, this, [this] {
+        pipeline_->tick(static_cast<uint64_t>(nowMs()));
+        scheduleAutoStart();
+    });
     // A send error can surface in the middle of a batch: end the session from the event loop.
     connect(&channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
     scriptTimer_.setSingleShot(true);
@@ -57,6 +75,7 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
 }
 
 Session::~Session() {
+    terminal_->setZmodemHook(nullptr);
     terminal_->setCaptureHook(nullptr);
     capture_->setFailureHandler(nullptr);
     capture_->finish();
@@ -115,11 +134,14 @@ void Session::onEstablished(int fd) {
     held_.clear();
     heldUrgent_ = false;
     channel_.attach(fd, rloginSession_);
+    dataOut_.setTelnet(!rloginSession_);
     online_ = true;
     typed_->setConnected(true);
     terminal_->setNetworkSession(true);
     rlogin_.reset();
     terminal_->sessionStarted();
+    pipeline_->sessionStarted();
+    autoStartAnnounced_ = false;
     rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
     reloadKeyMap();
     onlineSince_.start();
@@ -186,16 +208,7 @@ void Session::pump() {
         // The urgent byte belongs right after this chunk; the exception notification does not
         // always come, so it is collected here too.
         const bool urgentAfter = rloginSession_ && endsAtMark;
-        if (entry_.cr_to_crlf_inbound != 0) {
-            batch_.clear();
-            for (uint8_t b : chunk_) {
-                batch_.push_back(b);
-                if (b == 13) batch_.push_back(10);
-            }
-            more = feedUntilFull(batch_, urgentAfter);
-        } else {
-            more = feedUntilFull(chunk_, urgentAfter);
-        }
+        more = feedUntilFull(chunk_, urgentAfter);
         if (more && urgentAfter) urgent();
     }
     if (rloginSession_ && online_ && !readPaused_) urgent();
@@ -248,33 +261,82 @@ void Session::resumeReading() {
     pump();  // the held bytes, then whatever waits in the socket
 }
 
+// One batch down the receive pipeline: to the terminal, the pass-through, or a transfer.
 void Session::feedTerminal(std::span<const uint8_t> bytes) {
-    if (config_.passthrough)
-        passThrough(bytes);
-    else
-        terminal_->feed(bytes);
+    pipeline_->receive(bytes, static_cast<uint64_t>(nowMs()));
+    afterBatch();
 }
 
-void Session::passThrough(std::span<const uint8_t> bytes) {
-    QByteArray data;
-    data.reserve(static_cast<int>(bytes.size()));
-    net::TelnetHandler& telnet = terminal_->telnet();
-    const bool telnetSession = !rloginSession_;
-    for (uint8_t b : bytes) {
-        if (telnetSession && telnet.commandInProgress()) {
-            if (telnet.byte(b) == net::TelnetHandler::Result::Data255) {
-                data.append(char(0xff));
-                telnet.dataByteShown();
-            }
-        } else if (telnetSession && b == 255) {
-            telnet.startCommand();
-        } else {
-            data.append(static_cast<char>(b));
-        }
+// A ZMODEM start the terminal recognised is announced once; whoever runs the transfer sets its
+// consumer from the signal (or within the same event-loop turn), else the bytes held for it go
+// back to the terminal.
+void Session::afterBatch() {
+    scheduleAutoStart();
+    if (!pipeline_->autoStartWaiting() || autoStartAnnounced_) return;
+    autoStartAnnounced_ = true;
+    const std::vector<uint8_t> first = pipeline_->takeAutoStart();
+    emit zmodemAutoStart(QByteArray(reinterpret_cast<const char*>(first.data()),
+                                    static_cast<qsizetype>(first.size())));
+    if (!pipeline_->autoStartWaiting()) {
+        autoStartAnnounced_ = false;
+        return;
     }
-    if (data.isEmpty()) return;
-    emit passthroughData(data);
-    captureThrough(std::span(reinterpret_cast<const uint8_t*>(data.constData()), static_cast<size_t>(data.size())));
+    QTimer::singleShot(0, this, [this] {
+        autoStartAnnounced_ = false;
+        if (!pipeline_->autoStartWaiting()) return;
+        pipeline_->declineAutoStart();
+        afterBatch();  // the bytes given back may hold the next start
+        emit received();
+    });
+}
+
+void Session::scheduleAutoStart() {
+    if (const auto deadline = pipeline_->nextDeadline())
+        autoStartTimer_.start(static_cast<int>(
+            std::max<int64_t>(0, static_cast<int64_t>(*deadline) - nowMs())));
+    else
+        autoStartTimer_.stop();
+}
+
+void Session::setDataConsumer(HostDataConsumer* consumer) {
+    consumer_ = consumer;
+    toConsumer_.target = consumer;
+    if (consumer)
+        pipeline_->setConsumer(&toConsumer_, term::ReceivePipeline::Mode::Transfer);
+    else if (config_.passthrough)
+        pipeline_->setConsumer(&toPassThrough_, term::ReceivePipeline::Mode::PassThrough);
+    else
+        pipeline_->setConsumer(nullptr);
+}
+
+void Session::giveBackToTerminal(std::span<const uint8_t> data) {
+    pipeline_->giveBack(data);
+    afterBatch();
+    emit received();
+}
+
+void Session::sendData(std::span<const uint8_t> bytes) {
+    if (!channel_.connected()) return;
+    if (rloginSession_) {
+        channel_.write(bytes);
+        return;
+    }
+    encoded_.clear();
+    net::appendTelnetData(bytes, !terminal_->telnet().weSendBinary(), encoded_);
+    channel_.write(encoded_);
+}
+
+void Session::purgeInput() {
+    channel_.purgeInput();
+    held_.clear();
+    heldUrgent_ = false;
+    pipeline_->purge();
+}
+
+void Session::ToPassThrough::hostData(std::span<const uint8_t> data) {
+    emit session->passthroughData(
+        QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    session->captureThrough(data);
 }
 
 void Session::captureThrough(std::span<const uint8_t> bytes) {
@@ -303,6 +365,12 @@ void Session::end(bool byHost) {
     readPaused_ = false;
     held_.clear();
     scriptTimer_.stop();
+    autoStartTimer_.stop();
+    pipeline_->sessionStarted();
+    if (HostDataConsumer* c = consumer_) {
+        setDataConsumer(nullptr);
+        c->connectionLost();
+    }
     if (script_ && !script_->finished()) script_->connectionLost();
     terminal_->setWaitHook(nullptr);
     std::string message, detail;

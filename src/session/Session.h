@@ -22,12 +22,15 @@
 #include "keyboard/TypedSender.h"
 #include "net/HostOutput.h"
 #include "net/RloginCodec.h"
+#include "net/TelnetDataOutput.h"
 #include "output/CaptureSink.h"
 #include "output/SessionCapture.h"
 #include "script/ScriptMessage.h"
 #include "script/ScriptRun.h"
 #include "session/Channel.h"
 #include "session/ConnectionManager.h"
+#include "session/TransferLink.h"
+#include "term/ReceivePipeline.h"
 #include "term/Terminal.h"
 
 namespace orv::session {
@@ -53,6 +56,7 @@ struct SessionConfig {
 };
 
 class Session : public QObject,
+                public TransferLink,
                 private net::HostOutput,
                 private keyboard::EchoSink,
                 private script::ScriptSender,
@@ -123,6 +127,21 @@ public:
     // Runs a script file now, on an established session; its end does not restart the protocol.
     void runScript(const std::filesystem::path& file);
 
+    // The consumer of the host's data while a transfer runs: Telnet commands are still taken out
+    // and answered here, IAC IAC arrives as one 255 and a CR NUL from a host not sending binary
+    // as CR. nullptr gives the stream back to the terminal (or the pass-through). A consumer set
+    // after zmodemAutoStart() first gets the bytes held since.
+    void setDataConsumer(HostDataConsumer* consumer);
+    HostDataConsumer* dataConsumer() const { return consumer_; }
+    // Decoded host data a finished transfer did not use: shown as if just received.
+    void giveBackToTerminal(std::span<const uint8_t> data);
+
+    // TransferLink
+    void sendData(std::span<const uint8_t> bytes) override;
+    bool sendBacklogged() const override { return channel_.queueFull(); }
+    bool linkConnected() const override { return online_ && channel_.connected(); }
+    void purgeInput() override;
+
     // Session capture: the menu check mark, the toggle command, and the answer to
     // captureQuestion() (true overwrites the existing log, false appends to it).
     bool captureOn() const { return capture_->on(); }
@@ -145,6 +164,11 @@ signals:
     // Received bytes were shown.
     void received();
     void passthroughData(const QByteArray& data);
+    // The terminal recognised the start of a ZMODEM download (with ZMODEM as the entry's
+    // protocol). firstBytes is what the receiver must see first; everything received after them
+    // is held until setDataConsumer(), and given back to the terminal when no consumer is set
+    // before the event loop turns.
+    void zmodemAutoStart(const QByteArray& firstBytes);
     void bellRequested();
     void notice(const QString& text);
     // The entry could not be saved at disconnect.
@@ -180,11 +204,12 @@ private:
     void pauseReading();
     void resumeReading();
     void feedTerminal(std::span<const uint8_t> bytes);
+    void afterBatch();
+    void scheduleAutoStart();
     void urgent();
     void end(bool byHost);
     void scheduleScript();
     void startScript(const std::filesystem::path& file, bool thenProtocol);
-    void passThrough(std::span<const uint8_t> bytes);
     void startCapture();
     void captureThrough(std::span<const uint8_t> bytes);
     void captureAnswered(output::SessionCapture::State state);
@@ -195,7 +220,24 @@ private:
     ConnectionManager cm_;
     Channel channel_;
     net::NullHostOutput silent_;
+    // Data for the host (typed keys, pastes, script text, terminal answers): 255 doubled on
+    // Telnet. Telnet commands and the Rlogin protocol write to the session's raw output.
+    net::TelnetDataOutput dataOut_;
     std::unique_ptr<term::Terminal> terminal_;
+    std::unique_ptr<term::ReceivePipeline> pipeline_;
+    // Hands the pipeline's data to the transfer's consumer, or to the pass-through.
+    struct ToConsumer : term::ReceiveConsumer {
+        HostDataConsumer* target = nullptr;
+        void hostData(std::span<const uint8_t> data) override { target->hostData(data); }
+    } toConsumer_;
+    struct ToPassThrough : term::ReceiveConsumer {
+        Session* session = nullptr;
+        void hostData(std::span<const uint8_t> data) override;
+    } toPassThrough_;
+    HostDataConsumer* consumer_ = nullptr;
+    QTimer autoStartTimer_;
+    bool autoStartAnnounced_ = false;
+    std::vector<uint8_t> encoded_;
     net::RloginCodec rlogin_;
     keyboard::KeyMap keyMap_;
     std::unique_ptr<keyboard::TypedSender> typed_;

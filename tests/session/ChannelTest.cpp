@@ -120,27 +120,3 @@ TEST(Channel, RloginGetsUrgentBytesOutOfBand) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(Channel, TransferReadTakesTelnetEscapedPairsAsOneByte) {
-    TcpPair p;
-    Channel telnet;
-    telnet.attach(p.near, false);
-    const uint8_t sent[] = {1, 255, 255, 2, 255, 255, 255, 255, 3};
-    ::send(p.far, sent, sizeof sent, 0);
-    ASSERT_TRUE(spinUntil([&] { return telnet.queryInput() == static_cast<int>(sizeof sent); }));
-    uint8_t got[16];
-    const int n = telnet.readTransfer(got, sizeof got);
-    EXPECT_EQ(std::vector<uint8_t>(got, got + n), (std::vector<uint8_t>{1, 255, 2, 255, 255, 3}));
-    EXPECT_EQ(telnet.checkCarrier(), 0);
-
-    TcpPair q;
-    Channel rlogin;
-    rlogin.attach(q.near, true);
-    ::send(q.far, sent, sizeof sent, 0);
-    ASSERT_TRUE(spinUntil([&] { return rlogin.queryInput() == static_cast<int>(sizeof sent); }));
-    EXPECT_EQ(rlogin.readTransfer(got, sizeof got), static_cast<int>(sizeof sent));  // no pairs on Rlogin
-}
-
-}  // namespace

@@ -1,5 +1,7 @@
 #include "keyboard/TypedSender.h"
 
+#include "xfer/TransferProtocol.h"
+
 namespace orv::keyboard {
 
 TypedSender::TypedSender(const book::SessionEntry& entry, net::HostOutput& out, EchoSink* echo)
@@ -20,7 +22,8 @@ void TypedSender::sendTyped(std::span<const uint8_t> bytes) {
     if (!connected_) return;
     const bool echoOn = entry_.local_echo != 0 && !transferActive_ && echo_ != nullptr;
     const bool addLineFeed =
-        entry_.cr_to_crlf_outbound != 0 && (!transferActive_ || entry_.transfer_protocol == 0);
+        entry_.cr_to_crlf_outbound != 0 && (!transferActive_ || xfer::protocolFromNumber(entry_.transfer_protocol) ==
+                                           xfer::TransferProtocol::Ascii);
     for (uint8_t b : bytes) {
         pending_.push_back(b);
         if (echoOn) show(b);

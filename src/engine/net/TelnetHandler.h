@@ -44,6 +44,11 @@ public:
     // The terminal's current size, for the window-size report.
     void setTerminalSize(int columns, int rows) { columns_ = columns; rows_ = rows; }
     bool reportingWindowSize() const { return reporting_; }
+    // Each direction of BINARY on its own: the host sends binary once it said WILL BINARY and it
+    // was agreed; we send binary once we said WILL BINARY and the host agreed. Outside binary the
+    // NVT rules apply to that direction (a bare CR travels as CR NUL).
+    bool hostSendsBinary() const { return options_.its(0) == TelnetOptionStates::State::On; }
+    bool weSendBinary() const { return options_.ours(0) == TelnetOptionStates::State::On; }
     void setReportingWindowSize(bool on) { reporting_ = on; }
 
 private:

@@ -29,15 +29,12 @@ int Terminal::displayControls(std::span<const uint8_t> bytes) {
 void Terminal::displayControlsByte(uint8_t b) {
     if (telnet_->commandInProgress()) {
         if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) {
-            showCell(255);
+            if (!(zmodem_->detecting() && zmodem_->take(255))) showCell(255);
             telnet_->dataByteShown();
         }
         return;
     }
-    if (zmodem_->detecting()) {
-        zmodem_->feed(b);
-        return;
-    }
+    if (zmodem_->detecting() && zmodemTakes(b)) return;
     if (!network_) b &= 0x7f;
     if (b == 255 && telnetSession()) {
         telnet_->startCommand();

@@ -38,6 +38,12 @@ public:
     virtual bool detecting() const { return false; }
     virtual void start() {}             // "**" CAN seen at the cursor
     virtual void feed(uint8_t) {}       // bytes after the start, while detecting
+    // The same, for a detector that may give a byte back: false when the byte was not taken and
+    // goes on to the terminal's usual steps.
+    virtual bool take(uint8_t b) {
+        feed(b);
+        return true;
+    }
     // At the end of a receive batch: 0 normally, 1 a receive was started, −16 connection lost.
     virtual int batchEnd() { return 0; }
 };

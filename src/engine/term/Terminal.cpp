@@ -21,11 +21,12 @@ bool isC1(uint8_t b) { return b >= 132 && b <= 159; }
 
 // --- construction and hooks ----------------------------------------------------------------------
 
-Terminal::Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize)
+Terminal::Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize,
+                   net::HostOutput* commands)
     : entry_(entry),
       out_(out),
       screen_(ringSize, book::entryRows(entry), book::entryColumns(entry)),
-      telnet_(std::make_unique<net::TelnetHandler>(entry, out)),
+      telnet_(std::make_unique<net::TelnetHandler>(entry, commands ? *commands : out)),
       printer_(&defaultPrinter_),
       capture_(&defaultCapture_),
       zmodem_(&defaultZmodem_),
@@ -157,19 +158,21 @@ void Terminal::dispatchByte(uint8_t b) {
         }
         printer_->resetTerminator();
     }
-    // A Telnet command being read takes the byte; the data byte of IAC IAC comes back as text.
+    // A Telnet command being read takes the byte; the data byte of IAC IAC comes back as text
+    // (or as data to the ZMODEM detector while it collects).
     if (telnet_->commandInProgress()) {
         if (telnet_->byte(b) == net::TelnetHandler::Result::Data255) {
+            if (zmodem_->detecting() && zmodem_->take(kIac)) {
+                telnet_->dataByteShown();
+                return;
+            }
             if (capture_->captureOn()) capture_->captureByte(kIac);  // an escaped data byte
             printableByte(kIac);
         }
         return;
     }
     // The ZMODEM detector takes every byte while it collects a header.
-    if (zmodem_ != &defaultZmodem_ && zmodem_->detecting()) {
-        zmodem_->feed(b);
-        return;
-    }
+    if (zmodem_->detecting() && zmodemTakes(b)) return;
     // Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
     // that a firewall which is itself a Telnet host still gets its negotiation answered.
     if (!network_ || (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
@@ -314,6 +317,16 @@ void Terminal::horizontalTab() {
     ScreenModel& s = screen_;
     const int next = (s.cursorCol / 8 + 1) * 8;
     s.cursorCol = std::min(next, s.columns() - 1);
+}
+
+// While the detector collects, an IAC still starts a Telnet command (the detector sees the data
+// only); any other byte is the detector's unless it gives it back.
+bool Terminal::zmodemTakes(uint8_t b) {
+    if (b == kIac && telnetSession()) {
+        telnet_->startCommand();
+        return true;
+    }
+    return zmodem_->take(b);
 }
 
 // "**" followed by CAN at the cursor starts ZMODEM detection.

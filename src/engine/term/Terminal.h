@@ -54,8 +54,11 @@ struct TerminalModes {
 class Terminal {
 public:
     // The entry is the working session entry; it must outlive the terminal. ringSize is the
-    // "scroll" setting. The terminal starts in the state of a session just established.
-    Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize);
+    // "scroll" setting. The terminal starts in the state of a session just established. Answers
+    // that are data go to out; the Telnet handler's commands go to commands (out when null), so
+    // that a session can encode the data (255 doubled) without touching the commands.
+    Terminal(book::SessionEntry& entry, net::HostOutput& out, int ringSize,
+             net::HostOutput* commands = nullptr);
     ~Terminal();
 
     // Dispatch one receive batch. Returns 0, or what the ZMODEM hook's batchEnd() returns.
@@ -122,7 +125,8 @@ private:
     std::size_t fastRun(const uint8_t* p, std::size_t n);
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
-    bool streamQuiet() const;  // no hook and no Telnet command wants to see single bytes
+    bool streamQuiet() const;  // no watcher and no Telnet command wants to see single bytes
+    bool zmodemTakes(uint8_t b);  // the ZMODEM detector's step
     bool watchingLines() const;  // a wait hook sees the lines after every character
     bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
     void copyText(const uint8_t* p, std::size_t len);

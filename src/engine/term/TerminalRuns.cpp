@@ -10,12 +10,13 @@
 
 namespace orv::term {
 
-// The printer, capture and ZMODEM hooks are the no-op defaults and no Telnet command is being
-// read. The bytes the fast paths take are seven-bit, which a running script leaves as they are;
-// a wait hook that watches the lines is served by printRun().
+// No watcher wants single bytes now (the printer controller is off, capture is off, the ZMODEM
+// detector is not collecting) and no Telnet command is being read. The bytes the fast paths take
+// are seven-bit, which a running script leaves as they are; a wait hook that watches the lines is
+// served by printRun().
 bool Terminal::streamQuiet() const {
-    if (printer_ != &defaultPrinter_ || capture_ != &defaultCapture_ || zmodem_ != &defaultZmodem_) return false;
-    return !telnet_->commandInProgress();
+    return !telnet_->commandInProgress() && !printer_->controllerOn() && !capture_->captureOn() &&
+           !zmodem_->detecting();
 }
 
 // Text goes to printRun(). A sequence is taken from its ESC through the parameter bytes the
@@ -23,6 +24,9 @@ bool Terminal::streamQuiet() const {
 // as the per-byte path would hand it over; sequences that follow one another are taken in turn,
 // each after checking again that the stream is quiet (what a sequence did may have changed it).
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
+    if (n == 0 || !(isAsciiPrintable(p[0]) || p[0] == 27) || !streamQuiet()) return 0;
+    // What the per-byte path does for every byte while the controller is off.
+    printer_->resetTerminator();
     std::size_t i = 0;
     while (i < n) {
         const uint8_t b = p[i];

@@ -129,13 +129,14 @@ TEST(Terminal, ZmodemStartsOnTwoAsterisksBeforeCan) {
     EXPECT_EQ(dc.row(0), "**<can>");
 }
 
+// The detector gets the data: a Telnet command inside the header is answered, IAC IAC is one 255.
 TEST(Terminal, DetectorTakesTheBytesAfterTheStartAndTheBatchResultIsReturned) {
     Rig rig;
     rig.hooks.batchResult = 1;
-    EXPECT_EQ(rig.push("**\x18" "B00\xff"), 1);
+    EXPECT_EQ(rig.push("**\x18" "B0\xff\xfd\x27" "0\xff\xff"), 1);
     EXPECT_EQ(rig.hooks.zmodemBytes, (Bytes{'B', '0', '0', 0xff}));
     EXPECT_EQ(rig.row(0), "**");
-    EXPECT_TRUE(rig.out.all.empty());
+    EXPECT_EQ(rig.out.all, (Bytes{0xff, 0xfc, 0x27}));  // WONT for the unknown option
 }
 
 TEST(Terminal, CaptureGetsTextAndControlsButNoSequenceOrTelnetBytes) {
