@@ -1,4 +1,5 @@
 #include "gui/window/MainWindow.h"
+#include "gui/print/PrintCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,6 +91,8 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 
     buildWindow();
     connectSession();
+    print_ = new PrintCommands(this, *session_);
+    print_->setTransparentPrint(transPrint_);
     setOnlineState(false);
     applyBars();
     placeWindow();
@@ -100,6 +103,7 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 
 MainWindow::~MainWindow() {
     // Dialogs and the view refer to the session: they go first.
+    delete print_;
     delete progress_.data();
     delete script_.data();
     delete password_.data();

@@ -30,6 +30,7 @@ class KeyboardHandler;
 class MainMenu;
 class MainStatusBar;
 class MainToolBar;
+class PrintCommands;
 class TerminalView;
 
 inline constexpr const char* kNotAvailableText = "Not available yet";
@@ -59,6 +60,7 @@ public:
     ConnectProgressDialog* progressDialog() const { return progress_; }
     ScriptDialog* scriptDialog() const { return script_; }
     ProxyPasswordDialog* passwordDialog() const { return password_; }
+    PrintCommands* printCommands() const { return print_; }
     // The menu bar, toolbar and terminal accept input (false while a connect or a script runs).
     bool inputEnabled() const;
 
@@ -122,6 +124,7 @@ private:
 
     ViewOptions view_options_;
     bool transPrint_ = false;
+    PrintCommands* print_ = nullptr;  // printing and printer-controller jobs
     bool hostPending_ = false;
     bool closing_ = false;
     bool limitsActive_ = false;

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QProcess>
 
+#include "gui/print/ConvertCommands.h"
+#include "gui/print/PrintCommands.h"
 #include "gui/window/AboutDialog.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/Help.h"
@@ -101,17 +103,31 @@ void MainWindow::command(int id) {
             openDefaultDirectory();
             break;
         case cmd::PrintSetup:
+            print_->printSetup();
+            break;
         case cmd::PrintBuffer:
-        case cmd::PrintLogfile:
-        case cmd::PrintTransparent:
+            print_->printBuffer();
+            break;
         case cmd::CopyPrinter:
+            print_->copyPrinter();
+            break;
+        case cmd::PrintLogfile:
+            print_->printLogfile();
+            break;
+        case cmd::PrintTransparent:
+            transPrint_ = !transPrint_;
+            print_->setTransparentPrint(transPrint_);
+            menu_->action(id)->setChecked(transPrint_);
+            break;
+        case cmd::UnixToDos:
+            runConversion(this, output::LineEnds::UnixToDos);
+            break;
+        case cmd::DosToUnix:
+            runConversion(this, output::LineEnds::DosToUnix);
+            break;
         case cmd::Protocol:
         case cmd::Receive:
         case cmd::Send:
-        case cmd::DosToUnix:
-        case cmd::UnixToDos:
-            // The check marks stay as they were until their features exist.
-            if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
             notAvailable();
             break;
         default:
