@@ -56,6 +56,10 @@ void PrintCommands::printLogfile() {
     if (!ShowFileDialog({.owner = window_, .title = "Open File", .filters = {{"(*.*)", "*.*"}}, .mustExist = true},
                         &path))
         return;
+    printFile(path);
+}
+
+void PrintCommands::printFile(const QString& path) {
     run([&](TextPrinter& p) { return p.printFile(session::kLogfileDocument, path); });
 }
 

@@ -34,6 +34,8 @@ public:
     void printBuffer();
     void copyPrinter();
     void printLogfile();
+    // Prints a chosen file as "Logfile".
+    void printFile(const QString& path);
     void setTransparentPrint(bool on) { controller_.setTransparentPrintEnabled(on); }
 
     session::PrinterController& controller() { return controller_; }
