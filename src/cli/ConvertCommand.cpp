@@ -33,7 +33,8 @@ int convertMain(const Args& args, std::ostream& out, std::ostream& err) {
                 return kExitUsage;
             }
         } else if (arg == "--") {
-            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            files.insert(files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                         args.end());
             break;
         } else if (arg.rfind("-", 0) == 0 && arg != "-") {
             printError(err, "unknown option " + arg);

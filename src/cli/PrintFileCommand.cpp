@@ -1,5 +1,5 @@
-#include <QString>
 #include <QPrinter>
+#include <QString>
 #include <ostream>
 
 #include "cli/CliCommands.h"
@@ -39,8 +39,8 @@ int printFileMain(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitStepFailed;
     }
     session::TextPrinter textPrinter(*printer);
-    const auto result = textPrinter.printFile(session::kLogfileDocument,
-                                              QString::fromStdString(*file), &why);
+    const auto result =
+        textPrinter.printFile(session::kLogfileDocument, QString::fromStdString(*file), &why);
     if (result != session::TextPrinter::Result::Printed) {
         if (!why.isEmpty()) printError(err, why.toStdString());
         printError(err, session::kFailedToPrint);

@@ -7,21 +7,22 @@ namespace orv::session {
 
 // The spool: a temporary file only this user can read, removed with the object.
 class PrinterController::File : public print::SpoolFile {
-public:
+  public:
     File() : file_(QDir::tempPath() + "/orvanta-print-XXXXXX.txt") {}
     bool open() { return file_.open(); }
     QString path() const { return file_.fileName(); }
     QString error() const { return file_.errorString(); }
     bool append(std::span<const uint8_t> bytes) override {
         const auto size = static_cast<qint64>(bytes.size());
-        return file_.write(reinterpret_cast<const char*>(bytes.data()), size) == size && file_.flush();
+        return file_.write(reinterpret_cast<const char*>(bytes.data()), size) == size &&
+               file_.flush();
     }
     bool truncate(uint64_t size) override {
         return file_.resize(static_cast<qint64>(size)) && file_.seek(static_cast<qint64>(size));
     }
     void close() { file_.close(); }
 
-private:
+  private:
     QTemporaryFile file_;
 };
 
@@ -68,7 +69,8 @@ void PrinterController::endPrinterController() {
     const QString path = file->path();
     finished_[path] = std::move(file);
     // Printed from the event loop: the terminal is in the middle of a receive batch here.
-    QMetaObject::invokeMethod(this, [this, path] { emit captureReady(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, path] { emit captureReady(path); }, Qt::QueuedConnection);
 }
 
 void PrinterController::finishJob(const QString& spoolPath) { finished_.erase(spoolPath); }

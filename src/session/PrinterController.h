@@ -18,7 +18,7 @@ namespace orv::session {
 
 class PrinterController : public QObject, public term::PrinterHook {
     Q_OBJECT
-public:
+  public:
     explicit PrinterController(QObject* parent = nullptr);
     ~PrinterController() override;
 
@@ -36,12 +36,12 @@ public:
     // Spool files captured and not yet finished.
     std::size_t pendingJobs() const { return finished_.size(); }
 
-signals:
+  signals:
     void captureReady(const QString& spoolPath);
     // The spool could not be created or written: nothing is printed.
     void captureFailed(const QString& reason);
 
-private:
+  private:
     class File;
     bool enabled_ = false;
     std::unique_ptr<File> file_;

@@ -14,7 +14,7 @@ class QPrinter;
 namespace orv::session {
 
 class TextPrinter {
-public:
+  public:
     enum class Result { Printed, Cancelled, Failed };
 
     explicit TextPrinter(QPrinter& printer) : printer_(printer) {}
@@ -29,7 +29,7 @@ public:
     int linesPerPage() const { return linesPerPage_; }  // L of the last job
     int pages() const { return pages_; }
 
-private:
+  private:
     // `more` appends the next lines and returns false at the end (setting `failed` on an error).
     using LineSource = std::function<bool(std::vector<print::PrintLine>&, bool& failed)>;
     Result run(const QString& documentName, const LineSource& more);

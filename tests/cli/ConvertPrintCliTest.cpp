@@ -111,11 +111,13 @@ TEST(PrintCli, LogfileRulesReachThePdf) {
 TEST(PrintCli, FailuresAreReported) {
     QTemporaryDir dir;
     writeFile(dir.filePath("a.txt"), "a\n");
-    auto r = orv::test::runOrvantaCli({"--print-file", dir.filePath("a.txt"), "--printer", "no-such-queue"});
+    auto r = orv::test::runOrvantaCli(
+        {"--print-file", dir.filePath("a.txt"), "--printer", "no-such-queue"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("No printer found\n")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("Failed to print\n"));
-    r = orv::test::runOrvantaCli({"--print-file", dir.filePath("missing.txt"), "--pdf", dir.filePath("m.pdf")});
+    r = orv::test::runOrvantaCli(
+        {"--print-file", dir.filePath("missing.txt"), "--pdf", dir.filePath("m.pdf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("Failed to print")) << r.err.constData();
 }

@@ -36,7 +36,8 @@ QString pdfInfo(const QString& pdf, const char* field) {
     p.start("pdfinfo", {pdf});
     p.waitForFinished(30000);
     for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith(field)) return QString::fromUtf8(line.mid(qstrlen(field) + 1)).trimmed();
+        if (line.startsWith(field))
+            return QString::fromUtf8(line.mid(qstrlen(field) + 1)).trimmed();
     return {};
 }
 
@@ -56,16 +57,19 @@ bool hasRow(orv::session::Session& session, const QString& text) {
     const auto& m = session.terminal().screen();
     for (int i = 0; i < m.heldLines(); ++i) {
         const auto& line = m.line(m.heldSlot(i));
-        if (QByteArray(reinterpret_cast<const char*>(line.text.data()), line.length).contains(text.toUtf8()))
+        if (QByteArray(reinterpret_cast<const char*>(line.text.data()), line.length)
+                .contains(text.toUtf8()))
             return true;
     }
     return false;
 }
 
-bool havePdfTools() { return QProcess::execute("sh", {"-c", "command -v pdftotext >/dev/null"}) == 0; }
+bool havePdfTools() {
+    return QProcess::execute("sh", {"-c", "command -v pdftotext >/dev/null"}) == 0;
+}
 
 class PrintMenuTest : public GuiTest {
-protected:
+  protected:
     void SetUp() override {
         GuiTest::SetUp();
         if (!havePdfTools()) GTEST_SKIP() << "pdftotext missing (install poppler-utils)";
@@ -178,7 +182,8 @@ TEST_F(PrintMenuTest, PrinterControllerTextGoesToTheJobNotTheScreen) {
     transparent->trigger();
     ASSERT_TRUE(transparent->isChecked());
     // The quotes keep the typed command's echo from holding the printed words.
-    QTest::keyClicks(w.view(), "printf '\\033[5iprinted''words\\r\\nsecond''line\\033[4i'; echo done''marker");
+    QTest::keyClicks(
+        w.view(), "printf '\\033[5iprinted''words\\r\\nsecond''line\\033[4i'; echo done''marker");
     QTest::keyClick(w.view(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return jobs == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "donemarker"); }, 10000));
@@ -199,7 +204,8 @@ TEST_F(PrintMenuTest, PrinterControllerTextGoesToTheJobNotTheScreen) {
 
 TEST_F(GuiTest, ConversionBatchStopsAtTheRefusedFile) {
     MainWindow& w = start();
-    const QString a = dir_.filePath("a.txt"), b = dir_.filePath("b.dos"), c = dir_.filePath("c.txt");
+    const QString a = dir_.filePath("a.txt"), b = dir_.filePath("b.dos"),
+                  c = dir_.filePath("c.txt");
     for (const QString& name : {a, b, c}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -223,7 +229,8 @@ TEST_F(GuiTest, ConversionBatchStopsAtTheRefusedFile) {
     EXPECT_TRUE(messages[0].beep);
 
     messages.clear();
-    EXPECT_FALSE(convertBatch(&w, {dir_.filePath("missing.txt")}, orv::output::LineEnds::UnixToDos));
+    EXPECT_FALSE(
+        convertBatch(&w, {dir_.filePath("missing.txt")}, orv::output::LineEnds::UnixToDos));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith("Translation error\n"));
     EXPECT_FALSE(QFile::exists(dir_.filePath("missing.dos")));

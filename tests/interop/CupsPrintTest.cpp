@@ -1,11 +1,11 @@
 // Printing through a real CUPS queue: a private cupsd with a cups-pdf queue, fed by orvanta-cli;
 // the PDF the queue wrote is read back.
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "CliProcess.h"
 #include "CupsPeer.h"

@@ -27,12 +27,16 @@ bool writeText(const std::string& path, const std::string& text) {
 }  // namespace
 
 CupsPeer::CupsPeer() {
-    const char* const needed[] = {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf",
-                                  "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd", "/usr/bin/pdftocairo",
+    const char* const needed[] = {"/usr/sbin/cupsd",
+                                  "/usr/sbin/lpadmin",
+                                  "/usr/lib/cups/backend/cups-pdf",
+                                  "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd",
+                                  "/usr/bin/pdftocairo",
                                   "/usr/bin/unshare"};
     for (const char* file : needed)
         if (!fs::exists(file)) {
-            error_ = std::string(file) + " is missing (install cups, printer-driver-cups-pdf, poppler-utils)";
+            error_ = std::string(file) +
+                     " is missing (install cups, printer-driver-cups-pdf, poppler-utils)";
             return;
         }
     if (::geteuid() != 0) {
@@ -46,35 +50,42 @@ CupsPeer::CupsPeer() {
     }
     dir_ = tmpl;
     fs::permissions(dir_, fs::perms(0755));  // filters run as user lp and pass through it
-    for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "gstmp", "out", "pdfspool"})
+    for (const char* sub :
+         {"etc", "spool/tmp", "cache", "state", "log", "gstmp", "out", "pdfspool"})
         fs::create_directories(dir_ + "/" + sub);
     outDir_ = dir_ + "/out";
     fs::permissions(outDir_, fs::perms(01777));
     socket_ = dir_ + "/cups.sock";
 
     const bool written =
-        writeText(dir_ + "/etc/cupsd.conf",
-                  "Listen " + socket_ + "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
-                  "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
-                  "</Policy>\n") &&
+        writeText(
+            dir_ + "/etc/cupsd.conf",
+            "Listen " + socket_ +
+                "\nLogLevel warn\nBrowsing No\nWebInterface No\n"
+                "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
+                "</Policy>\n") &&
         writeText(dir_ + "/etc/cups-files.conf",
                   "ServerRoot " + dir_ + "/etc\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
                       "/spool/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ +
                       "/state\nAccessLog " + dir_ + "/log/access_log\nErrorLog " + dir_ +
-                      "/log/error_log\nPageLog " + dir_ + "/log/page_log\n"
-                      "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nPrintcap " + dir_ + "/printcap\n") &&
+                      "/log/error_log\nPageLog " + dir_ +
+                      "/log/page_log\n"
+                      "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nPrintcap " +
+                      dir_ + "/printcap\n") &&
         writeText(dir_ + "/cups-pdf.conf", "Out " + outDir_ + "\nAnonDirName " + outDir_ +
                                                "\nSpool " + dir_ + "/pdfspool\nLog " + dir_ +
-                                               "/log\nGSTmp " + dir_ + "/gstmp\nGrp lp\nUserUMask 0022\n");
+                                               "/log\nGSTmp " + dir_ +
+                                               "/gstmp\nGrp lp\nUserUMask 0022\n");
     if (!written) {
         error_ = "cannot write the CUPS configuration";
         return;
     }
     // cups-pdf reads only /etc/cups/cups-pdf.conf: the private one is bound over it in a mount
     // namespace of the scheduler's own.
-    const std::string script = "touch /etc/cups/cups-pdf.conf 2>/dev/null; mount --bind \"$1\" "
-                               "/etc/cups/cups-pdf.conf && exec /usr/sbin/cupsd -f -c \"$2\" -s \"$3\"";
+    const std::string script =
+        "touch /etc/cups/cups-pdf.conf 2>/dev/null; mount --bind \"$1\" "
+        "/etc/cups/cups-pdf.conf && exec /usr/sbin/cupsd -f -c \"$2\" -s \"$3\"";
     const std::string conf = dir_ + "/cups-pdf.conf", cupsd = dir_ + "/etc/cupsd.conf",
                       files = dir_ + "/etc/cups-files.conf", log = dir_ + "/log/cupsd.out";
     const pid_t pid = ::fork();
@@ -112,7 +123,8 @@ std::string CupsPeer::waitForPdf(int timeoutMs) const {
                 // cups-pdf writes then renames into place; a file still growing is not done.
                 const auto size = fs::file_size(e.path(), ec);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (!ec && size > 0 && size == fs::file_size(e.path(), ec)) return e.path().string();
+                if (!ec && size > 0 && size == fs::file_size(e.path(), ec))
+                    return e.path().string();
             }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

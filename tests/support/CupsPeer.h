@@ -10,7 +10,7 @@
 namespace orv::test {
 
 class CupsPeer {
-public:
+  public:
     CupsPeer();
     ~CupsPeer();
     CupsPeer(const CupsPeer&) = delete;
@@ -23,7 +23,7 @@ public:
     // The PDF of the next finished job (waits up to `timeoutMs`); empty when none came.
     std::string waitForPdf(int timeoutMs = 60000) const;
 
-private:
+  private:
     void stop();
     std::string dir_, outDir_, socket_, error_;
     int pid_ = -1;

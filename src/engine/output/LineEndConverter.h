@@ -12,13 +12,13 @@ namespace orv::output {
 enum class LineEnds { UnixToDos, DosToUnix };
 
 class LineEndConverter {
-public:
+  public:
     explicit LineEndConverter(LineEnds direction) : direction_(direction) {}
 
     // Appends the converted block to `out` (at most twice the block's size).
     void convert(std::span<const uint8_t> block, std::string& out);
 
-private:
+  private:
     LineEnds direction_;
     bool afterCr_ = false;  // the stream's previous byte was CR
 };

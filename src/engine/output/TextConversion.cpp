@@ -24,7 +24,7 @@ std::string upper(std::string text) {
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -38,7 +38,7 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -72,7 +72,8 @@ ConversionOutcome convertFile(const std::filesystem::path& source, LineEnds dire
         return {ConversionResult::WrongType, output, {}};
 
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) return failure(ConversionResult::SourceFailed, output, source.string(), errno);
+    if (in.get() < 0)
+        return failure(ConversionResult::SourceFailed, output, source.string(), errno);
     struct stat st {};
     if (::fstat(in.get(), &st) == 0 && S_ISDIR(st.st_mode))
         return failure(ConversionResult::SourceFailed, output, source.string(), EISDIR);
@@ -82,7 +83,8 @@ ConversionOutcome convertFile(const std::filesystem::path& source, LineEnds dire
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     Fd out(::mkstemp(name.data()));
-    if (out.get() < 0) return failure(ConversionResult::OutputFailed, output, output.string(), errno);
+    if (out.get() < 0)
+        return failure(ConversionResult::OutputFailed, output, output.string(), errno);
     temp.assign(name.data());
     const auto discard = [&](ConversionResult result, const std::string& what, int error) {
         ::unlink(temp.c_str());

@@ -13,9 +13,9 @@ namespace orv::output {
 
 enum class ConversionResult {
     Done,
-    WrongType,      // the source already has the target extension
-    SourceFailed,   // the source could not be opened or read
-    OutputFailed,   // the output could not be created, written or put in place
+    WrongType,     // the source already has the target extension
+    SourceFailed,  // the source could not be opened or read
+    OutputFailed,  // the output could not be created, written or put in place
 };
 
 // The output path: the source's folder and base name with the target extension.

@@ -6,7 +6,7 @@
 namespace orv::print {
 
 class PageLayout {
-public:
+  public:
     explicit PageLayout(int linesPerPage);
 
     struct Place {
@@ -21,9 +21,9 @@ public:
     int lastRow() const { return lastRow_; }
     int pages() const { return pages_; }  // pages started so far
 
-private:
+  private:
     int lastRow_;
-    int row_ = 0;   // the next row's number on the current page
+    int row_ = 0;  // the next row's number on the current page
     int pages_ = 1;
     bool breakPending_ = false;
 };

@@ -11,14 +11,14 @@ namespace orv::print {
 
 // The spool file; the session gives a private temporary file.
 class SpoolFile {
-public:
+  public:
     virtual ~SpoolFile() = default;
     virtual bool append(std::span<const uint8_t> bytes) = 0;
     virtual bool truncate(uint64_t size) = 0;
 };
 
 class PrinterControllerSpool {
-public:
+  public:
     static constexpr std::size_t kFlushBytes = 512;
     static constexpr std::size_t kBufferBytes = 1024;
 
@@ -36,7 +36,7 @@ public:
 
     uint64_t written() const { return written_; }
 
-private:
+  private:
     bool flush();
 
     SpoolFile& file_;

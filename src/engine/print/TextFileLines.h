@@ -15,13 +15,13 @@ namespace orv::print {
 inline constexpr std::size_t kPrintLineChars = 256;
 
 class TextFileLines {
-public:
+  public:
     // Appends the lines completed by `bytes` to `out`.
     void feed(std::span<const uint8_t> bytes, std::vector<PrintLine>& out);
     // The end of the file: a last line without a line end is printed too.
     void finish(std::vector<PrintLine>& out);
 
-private:
+  private:
     void endLine(bool formFeed, std::vector<PrintLine>& out);
 
     std::string line_;

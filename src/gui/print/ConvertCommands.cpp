@@ -11,7 +11,8 @@ namespace orv::gui {
 
 bool convertBatch(QWidget* owner, const QStringList& files, output::LineEnds direction) {
     if (files.isEmpty()) {
-        showMessage(owner, {.text = session::kConversionCancelled, .caption = "Message", .beep = true});
+        showMessage(owner,
+                    {.text = session::kConversionCancelled, .caption = "Message", .beep = true});
         return false;
     }
     QString detail;
@@ -34,9 +35,9 @@ bool convertBatch(QWidget* owner, const QStringList& files, output::LineEnds dir
 
 void runConversion(QWidget* owner, output::LineEnds direction) {
     // Qt's own dialog, as the program's file chooser, with several files at once.
-    const QStringList files = QFileDialog::getOpenFileNames(
-        owner, "Batch List", FileChooser::lastFolder(), "(*.*) (*)", nullptr,
-        QFileDialog::DontUseNativeDialog);
+    const QStringList files =
+        QFileDialog::getOpenFileNames(owner, "Batch List", FileChooser::lastFolder(), "(*.*) (*)",
+                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (!files.isEmpty()) FileChooser::setLastFolder(QFileInfo(files.first()).absolutePath());
     convertBatch(owner, files, direction);
 }

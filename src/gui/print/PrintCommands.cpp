@@ -19,7 +19,8 @@ using session::TextPrinter;
 PrintCommands::PrintCommands(QWidget* window, session::Session& session)
     : QObject(window), window_(window), session_(session), controller_(this) {
     session_.terminal().setPrinterHook(&controller_);
-    connect(&controller_, &session::PrinterController::captureReady, this, &PrintCommands::printSpool);
+    connect(&controller_, &session::PrinterController::captureReady, this,
+            &PrintCommands::printSpool);
     connect(&controller_, &session::PrinterController::captureFailed, this,
             [this](const QString&) { fail(session::kFailedToPrint); });
 }
@@ -27,7 +28,9 @@ PrintCommands::PrintCommands(QWidget* window, session::Session& session)
 PrintCommands::~PrintCommands() { session_.terminal().setPrinterHook(nullptr); }
 
 void PrintCommands::fail(const QString& text) {
-    showMessage(window_, {.text = text, .caption = "Message", .icon = QMessageBox::Information, .beep = true});
+    showMessage(
+        window_,
+        {.text = text, .caption = "Message", .icon = QMessageBox::Information, .beep = true});
 }
 
 void PrintCommands::printSetup() {
@@ -53,7 +56,10 @@ void PrintCommands::copyPrinter() {
 
 void PrintCommands::printLogfile() {
     QString path;
-    if (!ShowFileDialog({.owner = window_, .title = "Open File", .filters = {{"(*.*)", "*.*"}}, .mustExist = true},
+    if (!ShowFileDialog({.owner = window_,
+                         .title = "Open File",
+                         .filters = {{"(*.*)", "*.*"}},
+                         .mustExist = true},
                         &path))
         return;
     printFile(path);
@@ -72,7 +78,8 @@ void PrintCommands::printSpool(const QString& path) {
     controller_.finishJob(path);
     if (!waitingSpools_.isEmpty()) {
         const QString next = waitingSpools_.takeFirst();
-        QMetaObject::invokeMethod(this, [this, next] { printSpool(next); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, next] { printSpool(next); }, Qt::QueuedConnection);
     }
 }
 

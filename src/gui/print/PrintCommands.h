@@ -26,7 +26,7 @@ class PrintProgressDialog;
 
 class PrintCommands : public QObject {
     Q_OBJECT
-public:
+  public:
     PrintCommands(QWidget* window, session::Session& session);
     ~PrintCommands() override;
 
@@ -45,10 +45,10 @@ public:
     // The window of the running job (tests press its Cancel).
     PrintProgressDialog* progressDialog() const { return progress_; }
 
-signals:
+  signals:
     void jobFinished(session::TextPrinter::Result result);
 
-private:
+  private:
     using Job = std::function<session::TextPrinter::Result(session::TextPrinter&)>;
     void run(const Job& job);
     void printSpool(const QString& path);

@@ -8,16 +8,16 @@ namespace orv::gui {
 
 class PrintProgressDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit PrintProgressDialog(QWidget* owner);
     bool cancelled() const { return cancelled_; }
     // Cancel, as the button does (tests).
     void cancel();
 
-protected:
+  protected:
     void reject() override { cancel(); }
 
-private:
+  private:
     bool cancelled_ = false;
 };
 

@@ -1,7 +1,6 @@
 // Line-end conversion: the byte rules by table, block boundaries, and the file-level outcomes.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,13 +80,17 @@ TEST(TextConversion, OutputsBesideTheSource) {
     auto r = convertFile(dir.path / "a.txt", LineEnds::UnixToDos);
     ASSERT_EQ(r.result, ConversionResult::Done) << r.detail;
     EXPECT_EQ(r.output, dir.path / "a.dos");
-    EXPECT_EQ(readFile(dir.path / "a.dos"), std::string(1023, 'q') + "\r\n" + std::string(3000, 'w') + "\r\n");
+    EXPECT_EQ(readFile(dir.path / "a.dos"),
+              std::string(1023, 'q') + "\r\n" + std::string(3000, 'w') + "\r\n");
     EXPECT_EQ(readFile(dir.path / "a.txt"), big);  // the source is never changed
 
     writeFile(dir.path / "notes.dos", "x\r\ny");
-    EXPECT_EQ(convertFile(dir.path / "notes.dos", LineEnds::UnixToDos).result, ConversionResult::WrongType);
-    EXPECT_EQ(convertFile(dir.path / "NOTES.DOS", LineEnds::UnixToDos).result, ConversionResult::WrongType);
-    ASSERT_EQ(convertFile(dir.path / "notes.dos", LineEnds::DosToUnix).result, ConversionResult::Done);
+    EXPECT_EQ(convertFile(dir.path / "notes.dos", LineEnds::UnixToDos).result,
+              ConversionResult::WrongType);
+    EXPECT_EQ(convertFile(dir.path / "NOTES.DOS", LineEnds::UnixToDos).result,
+              ConversionResult::WrongType);
+    ASSERT_EQ(convertFile(dir.path / "notes.dos", LineEnds::DosToUnix).result,
+              ConversionResult::Done);
     EXPECT_EQ(readFile(dir.path / "notes.unx"), "x\ny");
     EXPECT_EQ(conversionOutput("dir/noext", LineEnds::DosToUnix), fs::path("dir/noext.unx"));
 }
@@ -116,7 +119,8 @@ TEST(TextConversion, FailuresLeaveNoOutputAndKeepTheOldOne) {
     // An output in the way that is a folder: the rename fails and the temporary file goes.
     fs::create_directory(dir.path / "c.dos");
     writeFile(dir.path / "c.txt", "c\n");
-    EXPECT_EQ(convertFile(dir.path / "c.txt", LineEnds::UnixToDos).result, ConversionResult::OutputFailed);
+    EXPECT_EQ(convertFile(dir.path / "c.txt", LineEnds::UnixToDos).result,
+              ConversionResult::OutputFailed);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 5);
 
     // A successful conversion replaces the old output.

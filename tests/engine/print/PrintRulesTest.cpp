@@ -60,13 +60,16 @@ TEST(TextFileLines, SplitsByTheFileRules) {
         std::vector<PrintLine> lines;
     };
     const std::vector<Case> cases = {
-        {"LF ends lines, last line without LF", "one\ntwo\n\nthree", {row("one"), row("two"), row(""), row("three")}},
+        {"LF ends lines, last line without LF",
+         "one\ntwo\n\nthree",
+         {row("one"), row("two"), row(""), row("three")}},
         {"CR LF without stray CR", "one\r\ntwo\r\n", {row("one"), row("two")}},
         {"lone CR inside a line stays", "a\rb\n", {row("a\rb")}},
         {"CR before FF is dropped", "abc\r\f", {row("abc")}},
         {"FF alone starts a page", "a\n\fb\n", {row("a"), kBreak, row("b")}},
         {"text then FF continues", "abc\fdef\n", {row("abc"), row("def")}},
-        {"300 characters give 256 + 44", std::string(300, 'x') + "\n",
+        {"300 characters give 256 + 44",
+         std::string(300, 'x') + "\n",
          {row(std::string(256, 'x')), row(std::string(44, 'x'))}},
         {"exactly 256 then LF is one row", a256 + "\nb", {row(a256), row("b")}},
         {"CR LF right after 256", a256 + "\r\n", {row(a256)}},
