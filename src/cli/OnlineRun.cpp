@@ -98,7 +98,13 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
     connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
         printError(err_, m.toStdString() + ": " + d.toStdString());
     });
+    connect(&session_, &session::Session::zmodemAutoStart, this,
+            [this](const QByteArray& first) {
+                if (!done_ && !transfer_ && stepsStarted_) startTransfer(nullptr, first);
+            });
     connect(&session_, &session::Session::closed, this, [this](bool byHost) {
+        // A transfer still running ends first ("Lost Connection"), failing its step.
+        if (transfer_ && transfer_->running()) transfer_->connectionLost();
         if (done_) return;
         if (interactive_ || !byHost || stepsDone_) {
             finish(code_);
@@ -119,6 +125,7 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
 }
 
 OnlineRun::~OnlineRun() {
+    if (transfer_) session_.setDataConsumer(nullptr);
     session_.terminal().setWaitHook(nullptr);
     if (rawTerminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
@@ -183,8 +190,8 @@ void OnlineRun::runStep(const OnlineStep& step) {
             return;
         case OnlineStep::Send:
         case OnlineStep::Receive:
-            stepFailed("file transfer is not available yet");
-            return;
+            startTransfer(&step, {});
+            return;  // goes on when the transfer has ended
     }
 }
 
@@ -205,6 +212,13 @@ void OnlineRun::lineWritten(std::string_view text) {
     for (std::size_t i = tail.size(); i-- > 0;)
         if (std::toupper(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(expectUpper_[i])) return;
     expectMatched();
+}
+
+// A match that ends on one of the run's characters (at column first or after it).
+void OnlineRun::runWritten(std::string_view line, std::size_t first) {
+    if (!expecting_ || line.size() < expectUpper_.size()) return;
+    const std::size_t from = first + 1 >= expectUpper_.size() ? first + 1 - expectUpper_.size() : 0;
+    if (upperCased(line.substr(from)).find(expectUpper_) != std::string::npos) expectMatched();
 }
 
 void OnlineRun::expectMatched() {

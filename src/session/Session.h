@@ -251,7 +251,7 @@ private:
     bool rloginSession_ = false;
     bool protocolAfterScript_ = false;
     std::vector<book::EntryCorrection> corrections_;
-    std::vector<uint8_t> chunk_, batch_, urgentBefore_;
+    std::vector<uint8_t> chunk_, urgentBefore_;
     // Received bytes not yet shown because the send queue is full; reading waits meanwhile.
     std::vector<uint8_t> held_;
     bool heldUrgent_ = false;  // an Rlogin urgent byte is due after them

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "GuiFixture.h"
+#include "NextDialog.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "gui/window/CommandIds.h"
@@ -17,6 +18,7 @@
 #include "gui/book/TelnetbookDialog.h"
 #include "gui/book/EntryCopyDialog.h"
 #include "gui/book/EntryEditorDialog.h"
+#include "gui/transfer/ProtocolDialog.h"
 #include "gui/window/MainStatusBar.h"
 #include "session/Session.h"
 
@@ -207,14 +209,19 @@ TEST_F(GuiTest, EntryEditorRefusesWithItsMessagesAndStaysOpen) {
     EXPECT_EQ(saved.use_firewall, 1);
     EXPECT_EQ(book::textOf(saved.rlogin_user), "me");
 
-    // "Protocol.." is not there yet: it says so in the status bar.
-    book->list()->setCurrentRow(book->list()->count() - 1);
+    // "Protocol.." edits the same entry; the editor's OK stores it.
+    select(book, "rl");
     book->editButton()->click();
     editor = openChild<EntryEditorDialog>(book);
     ASSERT_NE(editor, nullptr);
+    onNextDialog<ProtocolDialog>([](ProtocolDialog& d) {
+        d.protocols()->setCurrentRow(1);
+        d.accept();
+    });
     editor->protocolButton()->click();
-    EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
-    editor->reject();
+    editor->accept();
+    ASSERT_EQ(book::ReadEntryFile(dir_.filePath("rl.TEL").toStdString(), saved), 0);
+    EXPECT_EQ(saved.transfer_protocol, 1) << "KERMIT";
 }
 
 TEST_F(GuiTest, CancelInTheEditorKeepsSubDialogChangesButRestoresNameAddressPort) {

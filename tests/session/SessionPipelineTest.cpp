@@ -372,3 +372,59 @@ TEST(SessionPipeline, ZmodemAutoStartNotTriggeredOrNotTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the host has asked us to send binary, CR goes out bare (255 still doubled); when the host
+// closes, the consumer hears of it and the stream is the terminal's again.
+TEST(SessionPipeline, BinarySendKeepsCrAndTheConsumerHearsOfTheClose) {
+    std::mutex m;
+    Bytes fromClient;
+    std::atomic<bool> gotAll{false};
+    ScriptedHost peer([&](int fd) {
+        ScriptedHost::sendAll(fd, bytes("\xff\xfd\x00"
+                                        "go"s));  // DO BINARY
+        uint8_t buf[256];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            std::lock_guard lock(m);
+            fromClient.insert(fromClient.end(), buf, buf + n);
+            const Bytes end = bytes(
+                "a\rb\xff\xff"
+                "c"s);
+            if (std::search(fromClient.begin(), fromClient.end(), end.begin(), end.end()) !=
+                fromClient.end())
+                break;
+        }
+        gotAll = true;
+        ::shutdown(fd, SHUT_RDWR);
+    });
+    Folder home;
+    SessionEntry entry = entryFor(peer.port());
+    orv::session::SessionConfig config;
+    config.dataFolder = home.path;
+    Session session(entry, config);
+    EchoingConsumer consumer(session);
+    session.setDataConsumer(&consumer);
+    session.start();
+    ASSERT_TRUE(spinUntil([&] { return consumer.got.size() >= 2; })) << consumer.got.size();
+    // "go" and the echo of it went first; then the test's own data.
+    EXPECT_TRUE(session.terminal().telnet().weSendBinary());
+    session.sendData(
+        bytes("a\rb\xff"
+              "c"s));
+    ASSERT_TRUE(spinUntil([&] { return consumer.lost; }));
+    EXPECT_TRUE(gotAll);
+    EXPECT_EQ(session.dataConsumer(), nullptr);
+    std::lock_guard lock(m);
+    HostSide host;
+    host.feed(fromClient.data(), fromClient.size());
+    const Bytes wanted = bytes(
+        "ggggoooo"
+        "a\rb\xff"
+        "c"s);
+    EXPECT_TRUE(std::equal(wanted.rbegin(), wanted.rend(), host.data.rbegin()));
+}
+
+}  // namespace

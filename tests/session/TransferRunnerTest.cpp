@@ -307,7 +307,8 @@ TEST_F(TransferRunnerTest, AutoStartTakesTheFirstBytes) {
 }
 
 TEST_F(TransferRunnerTest, UploadToRz) {
-    for (bool escape : {false, true}) {
+    // escape: rz -e; escape_control: our sender asks rz to take everything escaped (ZSINIT).
+    for (auto [escape, escape_control] : {std::pair{false, 0}, {true, 0}, {false, 1}}) {
         TempDir host, mine;
         std::vector<std::pair<std::string, Bytes>> files = {
             {"random.bin", randomBytes(1 << 20, 2)}, {"tricky.txt", kTricky}, {"empty.dat", {}}};
@@ -336,7 +337,8 @@ TEST_F(TransferRunnerTest, UploadToRz) {
         EXPECT_EQ(f.error, "Successful");
         ASSERT_GE(run.done.size(), 2u);
         EXPECT_EQ(run.done[0], std::make_pair(QString("random.bin"), quint64(1 << 20)));
-        // rz has gone: closing the window sends nothing more.
+        // rz has gone: once the link has seen it, closing the window sends nothing more.
+        ASSERT_TRUE(test::spinUntil([&] { return !run.link.linkConnected(); }, 5000)) << escape;
         size_t before = run.link.sent_total;
         run.runner.close();
         EXPECT_EQ(run.link.sent_total, before);

@@ -2,6 +2,7 @@
 // Small interfaces through which the dispatcher hands bytes to the parts that watch the stream.
 // Each has a no-op default so that a terminal works with none of them attached.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -58,6 +59,14 @@ public:
     virtual bool watchingLines() const { return scriptActive(); }
     // The cursor line's text from column 0 through the character just written.
     virtual void lineWritten(std::string_view) {}
+    // A watcher that only looks (it does not act on the terminal from lineWritten()) may be told
+    // of a run of characters at once, so that the text is still copied in runs: line holds the
+    // cursor line from column 0 through the run's last character, first is the run's first
+    // column. It stands for lineWritten() after each character of the run.
+    virtual bool takesRuns() const { return false; }
+    virtual void runWritten(std::string_view line, std::size_t first) {
+        for (std::size_t end = first + 1; end <= line.size(); ++end) lineWritten(line.substr(0, end));
+    }
 };
 
 // Everything else the terminal tells its owner.

@@ -71,6 +71,13 @@ void ReceivePipeline::purge() {
     afterFirst_.clear();
 }
 
+void ReceivePipeline::discard(std::span<const uint8_t> bytes) {
+    if (!telnet()) return;
+    scratch_.clear();
+    decoder_.decode(bytes, scratch_);
+    scratch_.clear();
+}
+
 void ReceivePipeline::deliver(std::span<const uint8_t> data) {
     if (data.empty()) return;
     if (consumer_)

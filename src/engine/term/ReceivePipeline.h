@@ -63,6 +63,9 @@ class ReceivePipeline {
     void giveBack(std::span<const uint8_t> data);
     // Drops the held bytes not yet delivered.
     void purge();
+    // Received bytes to be dropped unseen: their Telnet commands are still read (and answered), so
+    // that a command cut by the purge cannot swallow the data that follows it.
+    void discard(std::span<const uint8_t> bytes);
     // A new session: no start waiting, the decoder's state cleared.
     void sessionStarted();
 

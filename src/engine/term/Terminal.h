@@ -129,7 +129,7 @@ private:
     bool zmodemTakes(uint8_t b);  // the ZMODEM detector's step
     bool watchingLines() const;  // a wait hook sees the lines after every character
     bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
-    void copyText(const uint8_t* p, std::size_t len);
+    void copyText(const uint8_t* p, std::size_t len, bool watched = false);
     void storeOnCursorRow(int col, const uint8_t* p, std::size_t len);
     void controlByte(uint8_t b);
     void collectByte(uint8_t b);

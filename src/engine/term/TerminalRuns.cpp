@@ -68,6 +68,10 @@ std::size_t Terminal::parameterRun(const uint8_t* p, std::size_t n) {
 std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     std::size_t len = 1;
     while (len < n && isAsciiPrintable(p[len])) ++len;
+    if (watchingLines() && wait_->takesRuns() && copiesText()) {
+        copyText(p, len, true);
+        return len;
+    }
     if (watchingLines()) {
         // The watcher sees the line after every character and may act on the terminal: each
         // byte goes as on the per-byte path, and the run ends where that path would differ.
@@ -89,7 +93,7 @@ std::size_t Terminal::printRun(const uint8_t* p, std::size_t n) {
     return len;
 }
 
-void Terminal::copyText(const uint8_t* p, std::size_t len) {
+void Terminal::copyText(const uint8_t* p, std::size_t len, bool watched) {
     ScreenModel& s = screen_;
     for (std::size_t i = 0; i < len;) {
         clearPendingReturn();
@@ -104,6 +108,12 @@ void Terminal::copyText(const uint8_t* p, std::size_t len) {
             s.crPending ? 1 : std::min(len - i, static_cast<std::size_t>(std::max(1, s.columns() - col)));
         storeOnCursorRow(col, p + i, take);
         i += take;
+        if (watched && watchingLines()) {
+            const ScreenLine& l = s.rowLine(s.cursorRow);
+            wait_->runWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
+                                               static_cast<std::size_t>(col) + take),
+                              static_cast<std::size_t>(col));
+        }
     }
 }
 

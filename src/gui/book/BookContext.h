@@ -29,6 +29,7 @@ struct BookContext {
     std::function<bool()> online;                        // a session is connected
     std::function<book::SessionEntry()> reloadDefault;   // the default record as in Default.tel now
     std::function<void()> openTerminalPrefs;             // "Term.."
+    std::function<void(QWidget* parent)> openProtocol;   // "Protocol.."
     std::function<void(const QString&)> showStatus;      // a line in the status bar
     std::function<void(const session::FirewallHost&)> firewallChanged;
 };

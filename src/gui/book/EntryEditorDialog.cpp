@@ -71,7 +71,7 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
         if (context_.openTerminalPrefs) context_.openTerminalPrefs();
     });
     connect(protocolButton_, &QPushButton::clicked, this, [this] {
-        if (context_.showStatus) context_.showStatus(kNotAvailableText);
+        if (context_.openProtocol) context_.openProtocol(this);
     });
     connect(firewallButton_, &QPushButton::clicked, this, [this] {
         auto* d = new FirewallDialog(context_, this);

@@ -28,6 +28,7 @@
 #include "session/Session.h"
 #include "session/Settings.h"
 #include "session/StartupEntry.h"
+#include "session/TransferRunner.h"
 
 namespace orv::gui {
 
@@ -102,7 +103,10 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 }
 
 MainWindow::~MainWindow() {
-    // Dialogs and the view refer to the session: they go first.
+    // Dialogs, the transfer and the view refer to the session: they go first.
+    if (runner_ && session_->dataConsumer() == runner_) session_->setDataConsumer(nullptr);
+    delete runner_;
+    delete transfer_.data();
     delete print_;
     delete progress_.data();
     delete script_.data();
@@ -180,6 +184,8 @@ void MainWindow::connectSession() {
         }, Qt::QueuedConnection);
     });
     connect(s, &Session::established, this, &MainWindow::onEstablished);
+    // At once: the session hands the held data back unless a consumer is set before it returns.
+    connect(s, &Session::zmodemAutoStart, this, &MainWindow::startAutoReceive);
     connect(s, &Session::scriptFinished, this, &MainWindow::onScriptFinished);
     connect(s, &Session::scriptMessage, this, &MainWindow::showScriptMessage, Qt::QueuedConnection);
     connect(s, &Session::passwordNeeded, this, &MainWindow::onPasswordNeeded);
@@ -220,8 +226,6 @@ void MainWindow::setInputEnabled(bool enabled) {
     if (enabled) view_->setFocus();
 }
 
-void MainWindow::notAvailable() { status_->setHelp(kNotAvailableText); }
-
 // Closing: offline the window goes; online it stays with a warning ("WarnClose"), or the session
 // is ended first. The placement is remembered unless the window is minimised.
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -231,6 +235,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                            .caption = "Message",
                            .icon = QMessageBox::Information,
                            .beep = true});
+        return;
+    }
+    if (!mayQuitDuringTransfer()) {
+        event->ignore();
         return;
     }
     closing_ = true;  // no "Disconnected" notice and no Telnetbook from here on

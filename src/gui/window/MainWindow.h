@@ -12,6 +12,7 @@
 #include "gui/connection/ConnectProgressDialog.h"
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
+#include "gui/transfer/TransferWindow.h"
 #include "gui/window/StartupOptions.h"
 #include "gui/prefs/ViewOptions.h"
 #include "session/DataFolder.h"
@@ -22,6 +23,8 @@ struct ScriptMessage;
 namespace orv::session {
 class Session;
 class Settings;
+class TransferRunner;
+struct TransferRequest;
 }  // namespace orv::session
 
 namespace orv::gui {
@@ -32,8 +35,6 @@ class MainStatusBar;
 class MainToolBar;
 class PrintCommands;
 class TerminalView;
-
-inline constexpr const char* kNotAvailableText = "Not available yet";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -63,6 +64,14 @@ public:
     PrintCommands* printCommands() const { return print_; }
     // The menu bar, toolbar and terminal accept input (false while a connect or a script runs).
     bool inputEnabled() const;
+    // The window of the current file transfer (running or ended, not yet closed), and its runner.
+    TransferWindow* transferWindow() const { return transfer_; }
+    session::TransferRunner* transferRunner() const { return runner_; }
+    // Host bytes dropped after a failed or cancelled transfer, while its window was still open.
+    quint64 bytesDroppedAfterTransfer() const { return droppedAfterTransfer_; }
+    // The folder downloads with names from the sender go to, created when missing; empty when it
+    // cannot be created (the user has been told).
+    std::filesystem::path downloadFolder();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +90,6 @@ private:
     void disconnected();
     void setInputEnabled(bool enabled);
     void closeSessionDialogs();
-    void notAvailable();
     void openTelnetbook();
 
     void onEstablished(const QString& connectedText);
@@ -105,7 +113,22 @@ private:
     void openFonts();
     void openColors();
     void openDefaultDirectory();
+    // "Protocol Preference" on the working entry (Settings menu and the entry editor).
+    void openProtocol(QWidget* parent);
     void applyLook();
+
+    // File transfer: the Receive and Send commands, the ZMODEM auto-start, and the end.
+    void startTransfer(bool send);
+    void startAutoReceive(const QByteArray& firstBytes);
+    void runTransfer(session::TransferRequest request);
+    void transferFinished(int result, const QByteArray& trailing);
+    void closeTransfer();
+    // A single-file send of an empty file: nothing is sent, the window says it is done.
+    void showEmptySend(const QString& path);
+    // Commands that would start a second transfer or write into a running one.
+    void setTransferCommandsEnabled(bool enabled);
+    // Closing the main window: true when no transfer runs or the user agreed to cancel it.
+    bool mayQuitDuringTransfer();
 
     StartupOptions options_;
     session::DataLocation location_;
@@ -120,6 +143,10 @@ private:
     QPointer<ConnectProgressDialog> progress_;
     QPointer<ScriptDialog> script_;
     QPointer<ProxyPasswordDialog> password_;
+    QPointer<TransferWindow> transfer_;
+    session::TransferRunner* runner_ = nullptr;  // owned by this window while a transfer is open
+    bool dropAfterTransfer_ = false;             // the ended transfer failed: the rest is its noise
+    quint64 droppedAfterTransfer_ = 0;
     QTimer clock_;
 
     ViewOptions view_options_;

@@ -32,6 +32,7 @@ void MainWindow::openTelnetbook() {
         return session::loadStartupDefaultEntry(location_, *settings_, dpi);
     };
     context.openTerminalPrefs = [this] { command(cmd::TerminalPrefs); };
+    context.openProtocol = [this](QWidget* parent) { openProtocol(parent); };
     context.showStatus = [this](const QString& text) { status_->setHelp(text); };
     context.firewallChanged = [this](const session::FirewallHost& host) {
         session_->setFirewall(host.address, host.port);

@@ -102,6 +102,15 @@ void MainWindow::command(int id) {
         case cmd::DefaultDir:
             openDefaultDirectory();
             break;
+        case cmd::Protocol:
+            openProtocol(this);
+            break;
+        case cmd::Receive:
+            startTransfer(false);
+            break;
+        case cmd::Send:
+            startTransfer(true);
+            break;
         case cmd::PrintSetup:
             print_->printSetup();
             break;
@@ -124,11 +133,6 @@ void MainWindow::command(int id) {
             break;
         case cmd::DosToUnix:
             runConversion(this, output::LineEnds::DosToUnix);
-            break;
-        case cmd::Protocol:
-        case cmd::Receive:
-        case cmd::Send:
-            notAvailable();
             break;
         default:
             break;

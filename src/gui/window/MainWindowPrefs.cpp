@@ -10,6 +10,7 @@
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainWindow.h"
 #include "gui/prefs/TerminalPreferencesDialog.h"
+#include "gui/transfer/ProtocolDialog.h"
 #include "gui/terminal/TerminalView.h"
 #include "prefs/ColorChoice.h"
 #include "session/Session.h"
@@ -64,6 +65,22 @@ void MainWindow::openDefaultDirectory() {
                     command(cmd::CaptureSession);
             },
             Qt::QueuedConnection);
+    view_->setFocus();
+}
+
+void MainWindow::openProtocol(QWidget* parent) {
+    ProtocolDialogLinks links;
+    // The Binary request is a Telnet command: only a live Telnet session gets it.
+    links.connected = [this] { return session_->online() && !session_->rloginSession(); };
+    links.sendTelnet = [this](const QByteArray& bytes) {
+        // IAC and the verb as a Telnet command, then the option byte as plain data.
+        session_->sendTelnetCommand(static_cast<uint8_t>(bytes.at(1)));
+        const uint8_t option = static_cast<uint8_t>(bytes.at(2));
+        session_->sendData(std::span(&option, 1));
+    };
+    links.openDefaultDirectory = [this] { openDefaultDirectory(); };
+    ProtocolDialog dialog(working_, std::move(links), parent ? parent : this);
+    dialog.exec();
     view_->setFocus();
 }
 

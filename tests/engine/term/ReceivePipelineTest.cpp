@@ -186,3 +186,20 @@ TEST(ReceivePipeline, ZmodemAutoStartWaitsInAStateAndTimesOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dropped bytes (a cancelled transfer starts clean) still have their Telnet commands read: a
+// command cut by the purge does not swallow the data after it.
+TEST(ReceivePipeline, DiscardedBytesKeepTheTelnetStateWhole) {
+    Rig rig;
+    rig.pipe.setConsumer(&rig.consumer);
+    rig.pipe.discard(bytes("junk\xff\xfd"s));
+    rig.push(
+        bytes("\x18"
+              "abc"s));
+    EXPECT_EQ(rig.consumer.got, bytes("abc"));
+    EXPECT_EQ(rig.out.all, bytes("\xff\xfb\x18"s));
+}
+
+}  // namespace
