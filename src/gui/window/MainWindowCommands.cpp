@@ -6,19 +6,19 @@
 #include <QMimeData>
 #include <QProcess>
 
+#include "gui/connection/TelnetCommandDialog.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/prefs/ViewOptionsDialog.h"
 #include "gui/print/ConvertCommands.h"
 #include "gui/print/PrintCommands.h"
+#include "gui/terminal/TerminalView.h"
 #include "gui/window/AboutDialog.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/Help.h"
-#include "gui/prefs/KeymapEditor.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
 #include "gui/window/MainWindow.h"
-#include "gui/connection/TelnetCommandDialog.h"
-#include "gui/terminal/TerminalView.h"
-#include "gui/prefs/ViewOptionsDialog.h"
 #include "session/Session.h"
 #include "session/Settings.h"
 
@@ -71,7 +71,8 @@ void MainWindow::command(int id) {
             break;
         case cmd::CaptureSession:
             session_->toggleCapture();
-            menu_->action(id)->setChecked(session_->captureOn());  // a triggered action toggles itself
+            menu_->action(id)->setChecked(
+                session_->captureOn());  // a triggered action toggles itself
             break;
         case cmd::About: {
             AboutDialog dialog(this);
@@ -82,7 +83,8 @@ void MainWindow::command(int id) {
             openShell();
             break;
         case cmd::Keyboard: {
-            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type, this);
+            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type,
+                                this);
             editor.exec();
             view_->setFocus();
             break;
@@ -143,7 +145,8 @@ void MainWindow::updateEditMenu() {
     QAction* copy = menu_->action(cmd::Copy);
     copy->setEnabled(view_->hasSelection());
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    if (clip && clip->hasText() && session_->online()) menu_->action(cmd::Transmit)->setEnabled(true);
+    if (clip && clip->hasText() && session_->online())
+        menu_->action(cmd::Transmit)->setEnabled(true);
 }
 
 void MainWindow::openViewOptions() {
