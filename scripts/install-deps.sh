@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth
   inetutils-telnetd inetutils-telnet socat lrzsz ckermit vttest
   rsh-redone-server rsh-redone-client expect
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

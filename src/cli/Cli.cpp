@@ -19,6 +19,8 @@ int runCli(const Args& args, std::ostream& out, std::ostream& err) {
     }
     if (has(args, "--show-entry")) return showEntryMain(args, out, err);
     if (has(args, "--replay")) return replayMain(args, out, err);
+    if (has(args, "--convert")) return convertMain(args, out, err);
+    if (has(args, "--print-file")) return printFileMain(args, out, err);
     return onlineMain(args, out, err);
 }
 

@@ -22,5 +22,7 @@ int runCli(const Args& args, std::ostream& out, std::ostream& err);
 int showEntryMain(const Args& args, std::ostream& out, std::ostream& err);
 int replayMain(const Args& args, std::ostream& out, std::ostream& err);
 int onlineMain(const Args& args, std::ostream& out, std::ostream& err);
+int convertMain(const Args& args, std::ostream& out, std::ostream& err);
+int printFileMain(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace orv::cli

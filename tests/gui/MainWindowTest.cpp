@@ -79,11 +79,6 @@ TEST_F(GuiTest, OfflineStateAfterStart) {
     EXPECT_EQ(w.toolBar()->action(cmd::Shell)->toolTip(), "Open a local shell");
     EXPECT_EQ(w.statusPanel()->connection(), "Offline");
     EXPECT_EQ(w.statusPanel()->clock(), "00:00:00");
-
-    // Commands of features still to come say so in the status bar, never in a box.
-    w.command(cmd::DosToUnix);
-    EXPECT_EQ(w.statusPanel()->help(), kNotAvailableText);
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(GuiTest, ViewOptionsApplyAtOnceAndHiddenBarsStayHiddenAtStart) {

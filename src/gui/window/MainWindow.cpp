@@ -17,6 +17,7 @@
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
 #include "gui/prefs/KeyMapInstall.h"
+#include "gui/print/PrintCommands.h"
 #include "gui/terminal/KeyboardHandler.h"
 #include "gui/terminal/TerminalView.h"
 #include "gui/widgets/MessageBox.h"
@@ -94,6 +95,8 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 
     buildWindow();
     connectSession();
+    print_ = new PrintCommands(this, *session_);
+    print_->setTransparentPrint(transPrint_);
     setOnlineState(false);
     applyBars();
     placeWindow();
@@ -108,6 +111,7 @@ MainWindow::~MainWindow() {
     if (runner_ && session_->dataConsumer() == runner_) session_->setDataConsumer(nullptr);
     delete runner_;
     delete transfer_.data();
+    delete print_;
     delete progress_.data();
     delete script_.data();
     delete password_.data();
@@ -247,8 +251,6 @@ void MainWindow::setInputEnabled(bool enabled) {
     view_->setEnabled(enabled);
     if (enabled) view_->setFocus();
 }
-
-void MainWindow::notAvailable() { status_->setHelp(kNotAvailableText); }
 
 // Closing: offline the window goes; online it stays with a warning ("WarnClose"), or the session
 // is ended first. The placement is remembered unless the window is minimised.

@@ -33,9 +33,8 @@ class KeyboardHandler;
 class MainMenu;
 class MainStatusBar;
 class MainToolBar;
+class PrintCommands;
 class TerminalView;
-
-inline constexpr const char* kNotAvailableText = "Not available yet";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -63,6 +62,7 @@ class MainWindow : public QMainWindow {
     ConnectProgressDialog* progressDialog() const { return progress_; }
     ScriptDialog* scriptDialog() const { return script_; }
     ProxyPasswordDialog* passwordDialog() const { return password_; }
+    PrintCommands* printCommands() const { return print_; }
     // The menu bar, toolbar and terminal accept input (false while a connect or a script runs).
     bool inputEnabled() const;
     // The window of the current file transfer (running or ended, not yet closed), and its runner.
@@ -91,7 +91,6 @@ class MainWindow : public QMainWindow {
     void disconnected();
     void setInputEnabled(bool enabled);
     void closeSessionDialogs();
-    void notAvailable();
     void openTelnetbook();
 
     void onEstablished(const QString& connectedText);
@@ -153,6 +152,7 @@ class MainWindow : public QMainWindow {
 
     ViewOptions view_options_;
     bool transPrint_ = false;
+    PrintCommands* print_ = nullptr;  // printing and printer-controller jobs
     bool hostPending_ = false;
     bool closing_ = false;
     bool limitsActive_ = false;

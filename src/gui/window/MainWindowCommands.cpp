@@ -9,6 +9,8 @@
 #include "gui/connection/TelnetCommandDialog.h"
 #include "gui/prefs/KeymapEditor.h"
 #include "gui/prefs/ViewOptionsDialog.h"
+#include "gui/print/ConvertCommands.h"
+#include "gui/print/PrintCommands.h"
 #include "gui/terminal/TerminalView.h"
 #include "gui/window/AboutDialog.h"
 #include "gui/window/CommandIds.h"
@@ -112,15 +114,27 @@ void MainWindow::command(int id) {
             startTransfer(true);
             break;
         case cmd::PrintSetup:
+            print_->printSetup();
+            break;
         case cmd::PrintBuffer:
-        case cmd::PrintLogfile:
-        case cmd::PrintTransparent:
+            print_->printBuffer();
+            break;
         case cmd::CopyPrinter:
-        case cmd::DosToUnix:
+            print_->copyPrinter();
+            break;
+        case cmd::PrintLogfile:
+            print_->printLogfile();
+            break;
+        case cmd::PrintTransparent:
+            transPrint_ = !transPrint_;
+            print_->setTransparentPrint(transPrint_);
+            menu_->action(id)->setChecked(transPrint_);
+            break;
         case cmd::UnixToDos:
-            // The check marks stay as they were until their features exist.
-            if (id == cmd::PrintTransparent) menu_->action(id)->setChecked(transPrint_);
-            notAvailable();
+            runConversion(this, output::LineEnds::UnixToDos);
+            break;
+        case cmd::DosToUnix:
+            runConversion(this, output::LineEnds::DosToUnix);
             break;
         default:
             break;
