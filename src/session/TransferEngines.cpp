@@ -40,8 +40,7 @@ using Engine = std::unique_ptr<xfer::TransferEngine>;
 using EngineMaker = Engine (*)(const TransferEngineParts&);
 
 Engine zmodemReceiver(const TransferEngineParts& p) {
-    return std::make_unique<xfer::ZmodemReceiver>(p.out, p.events, p.files,
-                                                  zmodemOptions(p.entry));
+    return std::make_unique<xfer::ZmodemReceiver>(p.out, p.events, p.files, zmodemOptions(p.entry));
 }
 
 Engine zmodemSender(const TransferEngineParts& p) {
