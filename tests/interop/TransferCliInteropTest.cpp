@@ -1,6 +1,7 @@
 // orvanta-cli's transfers through a local telnetd with lrzsz in the shell: downloads from sz
 // (by --receive and by auto-start), uploads to rz, the entry's ZMODEM options, both Telnet
-// binary settings and a cancel by the peer.
+// binary settings, plain rz with and without the escape of control bytes, and a cancel by the
+// peer.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -167,6 +168,37 @@ TEST_F(TransferCliInterop, UploadToRz) {
         EXPECT_EQ(r.code, 0) << what << "\n" << r.err.toStdString();
         EXPECT_TRUE(readFile(s.host() / "up" / "random.bin") == batch()[0].second) << what;
         EXPECT_TRUE(readFile(s.host() / "up" / "tricky.txt") == batch()[1].second) << what;
+        EXPECT_TRUE(r.err.endsWith("Done: Successful\n")) << r.err.toStdString();
+    }
+}
+
+// Plain rz (no -e) with the entry's escape of control bytes on (the default: a ZSINIT goes out
+// and rz answers each repeated ZRINIT's ZSINIT with a ZACK that crosses our ZFILE) and off. The
+// random data changes from run to run; its seed is printed when the file comes out wrong.
+TEST_F(TransferCliInterop, UploadToPlainRz) {
+    const uint32_t seed = std::random_device{}();
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"random.bin", randomBytes(1 << 20, seed)}, {"tricky.txt", kTricky}};
+    for (int escape : {-1, 0}) {
+        Rig s(*peer_);
+        if (escape < 0)
+            s.entry();
+        else
+            s.entry([](SessionEntry& e) { e.zmodem_escape_control = 0; });
+        fs::remove_all(s.host() / "up");
+        fs::create_directories(s.host() / "up");
+        QTemporaryDir mine;
+        QStringList paths;
+        for (auto& [n, d] : files) {
+            writeFile(fs::path(mine.path().toStdString()) / n, d);
+            paths << mine.path() + "/" + QString::fromStdString(n);
+        }
+        auto r = s.run({"--type", "cd up && rz^M", "--send", paths.join(',')});
+        std::string what = (escape < 0 ? std::string("default entry") : "escape control off") +
+                           ", seed " + std::to_string(seed);
+        EXPECT_EQ(r.code, 0) << what << "\n" << r.err.toStdString();
+        for (auto& [n, d] : files)
+            EXPECT_TRUE(readFile(s.host() / "up" / n) == d) << what << " " << n;
         EXPECT_TRUE(r.err.endsWith("Done: Successful\n")) << r.err.toStdString();
     }
 }

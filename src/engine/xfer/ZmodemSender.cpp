@@ -186,10 +186,12 @@ void ZmodemSender::sendSinit() {
     sendHex(ZSINIT);
     static constexpr uint8_t kEmptyAttention[1] = {0};
     link_.writer().subpacket(link_.buffer(), kEmptyAttention, ZCRCW, false);
+    ++sinit_unanswered_;
     waitHeader(Mode::WaitSinitReply);
 }
 
 void ZmodemSender::onSinitHeader(int r) {
+    if (r == ZACK && sinit_unanswered_ > 0) --sinit_unanswered_;
     if ((r == ZRINIT && (rx_.zf0() & ESCCTL)) || r == ZACK) return afterInit();
     if (r == ZRINIT) return sendSinit();
     if (r == ZCAN) return finish(xfer_error::kCancelReceived);
@@ -270,6 +272,13 @@ void ZmodemSender::onFileHeader(int r) {
         case ZSKIP:
             return startFile(file_index_ + 1);
         case ZACK:
+            // The receiver answers in order: while a ZSINIT is unanswered, a ZACK is its answer,
+            // not the answer to the ZFILE that followed it.
+            if (state_ == ZFILE && sinit_unanswered_ > 0) {
+                --sinit_unanswered_;
+                return;
+            }
+            [[fallthrough]];
         case ZRPOS: {
             uint32_t pos = rx_.position();
             // A position past the end, or a ZRPOS that does not move on, is an error: a receiver
@@ -348,6 +357,8 @@ void ZmodemSender::onFinHeader(int r) {
 // ---- data ----
 
 void ZmodemSender::sendFileData(uint32_t position, int trigger) {
+    // The ZFILE has its answer: any ZSINIT still unanswered never will be.
+    sinit_unanswered_ = 0;
     tx_ = Header::at(position);
     link_.writer().binaryHeader(link_.buffer(), ZDATA, tx_, crc32_data_);
     state_ = ZDATA;

@@ -101,6 +101,9 @@ class ZmodemSender final : public TransferEngine {
     uint8_t frame_end_base_ = zm::ZCRCG;
     uint8_t frame_end_ = zm::ZCRCG;
     bool sinit_from_file_ = false;
+    // ZSINIT frames sent whose ZACK has not come yet. A repeated ZRINIT draws a second ZSINIT;
+    // its ZACK can arrive after our ZFILE and must not be taken as the answer to it.
+    int sinit_unanswered_ = 0;
 
     size_t file_index_ = 0;
     std::vector<uint8_t> info_;

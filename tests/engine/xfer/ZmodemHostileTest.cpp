@@ -176,6 +176,54 @@ struct SenderRig {
     ZmodemSender tx;
 };
 
+// The headers in what the sender wrote, as (type, position).
+std::vector<std::pair<int, uint32_t>> headersIn(const Bytes& wire) {
+    std::vector<std::pair<int, uint32_t>> out;
+    HeaderReader reader;
+    reader.start();
+    const uint8_t* p = wire.data();
+    while (p < wire.data() + wire.size()) {
+        int r = reader.feed(p, wire.data() + wire.size(), false);
+        if (r >= 0 && r != HeaderReader::kPending) out.emplace_back(r, reader.header().position());
+        if (r != HeaderReader::kPending) reader.start();
+    }
+    return out;
+}
+
+// rz sends its ZRINIT twice; with escape control on, each draws a ZSINIT and each ZSINIT a ZACK.
+// The second ZACK comes after our ZFILE: it answers the ZSINIT, and the file starts where the
+// ZRPOS that follows says, whether the ZACK comes alone or with the ZRPOS in one read.
+TEST(ZmodemHostile, ZackForASecondZsinitIsNotTheAnswerToZfile) {
+    for (bool together : {false, true}) {
+        ZmodemOptions o;
+        o.escape_control = true;
+        Bytes data = Bytes(3000, 'x');
+        SenderRig rig(data, o);
+        Bytes init;
+        rig.w.hexHeader(init, ZRINIT, Header{{0, 0, 0, CANFDX | CANOVIO | CANFC32}});
+        rig.tx.feed(init + init, rig.now);
+        rig.send(ZACK, Header::at(1));
+        Bytes ack, rpos;
+        rig.w.hexHeader(ack, ZACK, Header::at(1));
+        rig.w.hexHeader(rpos, ZRPOS, Header::at(0));
+        if (together) {
+            rig.tx.feed(ack + rpos, rig.now);
+        } else {
+            rig.tx.feed(ack, rig.now);
+            rig.tx.feed(rpos, rig.now);
+        }
+        while (rig.tx.wantsPump()) rig.tx.pump(rig.now);
+        const std::vector<std::pair<int, uint32_t>> expected = {
+            {ZRQINIT, 0}, {ZSINIT, 0x40000000}, {ZSINIT, 0x40000000},
+            {ZFILE, 0},   {ZDATA, 0},           {ZEOF, 3000}};
+        EXPECT_EQ(headersIn(rig.out.pending), expected) << "together " << together;
+        EXPECT_TRUE(rig.events.all<Ev::Retry>().empty());
+        rig.send(ZRINIT, Header{{0, 0, 0, CANFDX | CANOVIO | CANFC32 | ESCCTL}});
+        rig.send(ZFIN);
+        EXPECT_EQ(rig.tx.result(), 0);
+    }
+}
+
 TEST(ZmodemHostile, RposLoopsAndRposPastTheEnd) {
     SenderRig loop(randomBytes(5000, 1));
     loop.send(ZRINIT, Header{{0, 0, 0, CANFC32}});
