@@ -162,6 +162,10 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
     void feed(std::span<const uint8_t> data) {
         if (data.size() > kBytewiseChunk) {
             engine->feed(data, now());
+            // What followed the end of the transfer in this chunk goes back to the terminal.
+            if (size_t rest = engine->isDone() ? std::min(engine->unconsumed(), data.size()) : 0)
+                trailing.append(reinterpret_cast<const char*>(data.data() + data.size() - rest),
+                                qsizetype(rest));
             return;
         }
         for (size_t i = 0; i < data.size(); ++i) {

@@ -4,6 +4,7 @@
 // operations it was built with, and tells when it next wants to be ticked. It never blocks,
 // sleeps, reads a clock or touches a socket or a file.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,9 @@ class TransferEngine {
     // Bytes sent when the window of an ended transfer closes (ZMODEM's five CAN); none by default.
     virtual void closeCancel(uint64_t /*now_ms*/) {}
     virtual bool isDone() const = 0;
+    // Once done: how many bytes at the end of the last feed() the engine did not use (what the
+    // host sent after the transfer, for the terminal). An engine that cannot tell says 0.
+    virtual size_t unconsumed() const { return 0; }
     virtual int result() const = 0;
 };
 

@@ -27,6 +27,7 @@ class ZmodemLink {
         pos_ = 0;
     }
     bool hasInput() const { return pos_ < in_.size(); }
+    size_t unread() const { return in_.size() - pos_; }
     const uint8_t* begin() const { return in_.data() + pos_; }
     const uint8_t* end() const { return in_.data() + in_.size(); }
     void consumedUpTo(const uint8_t* p) { pos_ = size_t(p - in_.data()); }

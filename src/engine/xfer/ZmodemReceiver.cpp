@@ -29,6 +29,7 @@ void ZmodemReceiver::start(uint64_t now_ms) {
 void ZmodemReceiver::feed(std::span<const uint8_t> bytes, uint64_t now_ms) {
     now_ = now_ms;
     if (mode_ == Mode::Done) return;
+    last_feed_ = bytes.size();
     link_.append(bytes, now_ms);
     process();
     link_.flush(now_);

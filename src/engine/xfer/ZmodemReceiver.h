@@ -14,6 +14,7 @@
 // Received names are checked (checkReceivedName) before any file operation; a refused name ends
 // the receive with -4 and no file operation.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,6 +52,9 @@ class ZmodemReceiver final : public TransferEngine {
 
     bool isDone() const override { return mode_ == Mode::Done; }
     int result() const override { return result_; }
+    size_t unconsumed() const override {
+        return isDone() ? std::min(link_.unread(), last_feed_) : 0;
+    }
     // The checked name of the current (or last) file; empty before the first file header.
     const std::string& fileName() const { return name_; }
 
@@ -76,6 +80,7 @@ class ZmodemReceiver final : public TransferEngine {
     void finish(int result);
 
     ZmodemLink link_;
+    size_t last_feed_ = 0;  // bytes in the last feed()
     TransferEvents& events_;
     ReceiveFileOps& files_;
     ZmodemOptions options_;

@@ -34,6 +34,7 @@ void ZmodemSender::start(uint64_t now_ms) {
 void ZmodemSender::feed(std::span<const uint8_t> bytes, uint64_t now_ms) {
     now_ = now_ms;
     if (mode_ == Mode::Done) return;
+    last_feed_ = bytes.size();
     if (mode_ == Mode::Streaming) {
         // While data flows only a CAN or "*" means the receiver is talking; other bytes are
         // dropped.

@@ -14,6 +14,7 @@
 // called once; the runner's close of the send window then calls sendCloseCancel() (five CAN, as
 // after every ZMODEM send). Bytes go out unescaped for Telnet: the runner doubles 255.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,6 +52,9 @@ class ZmodemSender final : public TransferEngine {
 
     bool isDone() const override { return mode_ == Mode::Done; }
     int result() const override { return result_; }
+    size_t unconsumed() const override {
+        return isDone() ? std::min(link_.unread(), last_feed_) : 0;
+    }
     // Data bytes per subpacket now in use.
     uint32_t blockLength() const { return block_length_; }
 
@@ -80,6 +84,7 @@ class ZmodemSender final : public TransferEngine {
     void finish(int result);
 
     ZmodemLink link_;
+    size_t last_feed_ = 0;  // bytes in the last feed()
     TransferEvents& events_;
     SendFileOps& files_;
     ZmodemOptions options_;

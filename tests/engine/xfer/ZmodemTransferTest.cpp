@@ -202,3 +202,28 @@ TEST(ZmodemTransfer, ProgressCounters) {
 
 }  // namespace
 }  // namespace orv::xfer::test
+
+namespace orv::xfer::test {
+namespace {
+
+// What the host sends after the sender's closing "OO" in the same read belongs to the terminal:
+// the receiver says how much of its last feed it did not use.
+TEST(ZmodemTransfer, BytesAfterTheEndAreLeftForTheTerminal) {
+    ZmodemLoop loop({}, {}, {"/src/a.bin"});
+    loop.src.files["/src/a.bin"] = Bytes(3000, 'a');
+    loop.max_chunk = 1 << 20;
+    const std::string after = "AFTER\r\n$ ";
+    loop.filter = [&](const Bytes& b) {
+        Bytes out = b;
+        if (loop.tx.isDone() && b.size() >= 2 && b[b.size() - 2] == 'O' && b.back() == 'O')
+            out.insert(out.end(), after.begin(), after.end());
+        return out;
+    };
+    loop.run();
+    ASSERT_EQ(loop.rx.result(), 0);
+    EXPECT_EQ(loop.rx.unconsumed(), after.size());
+    EXPECT_TRUE(loop.dst.files["a.bin"] == Bytes(3000, 'a'));
+}
+
+}  // namespace
+}  // namespace orv::xfer::test
