@@ -1,7 +1,8 @@
 // ZMODEM through a local telnetd, 100 MiB each way (random and text), Orvanta against lrzsz:
 //  lrzsz: the local rz/sz joined to a minimal Telnet client of this program that negotiates
 //         BINARY both ways (a clean 8-bit path) and relays bytes, IAC doubled and undoubled;
-//  ours:  orvanta-cli with --receive / --send in the same kind of session.
+//  ours:  orvanta-cli with --receive / --send in the same kind of session, timed from its start
+//         (connection and login included: a little against us).
 // The host side is lrzsz's sz or rz in the telnetd's shell. Prints MB/s side by side and checks
 // every file byte for byte. Usage: session_zmodem [--mb=N] (default 100)
 #include <arpa/inet.h>

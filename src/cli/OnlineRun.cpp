@@ -98,7 +98,13 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
     connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
         printError(err_, m.toStdString() + ": " + d.toStdString());
     });
+    connect(&session_, &session::Session::zmodemAutoStart, this,
+            [this](const QByteArray& first) {
+                if (!done_ && !transfer_ && stepsStarted_) startTransfer(nullptr, first);
+            });
     connect(&session_, &session::Session::closed, this, [this](bool byHost) {
+        // A transfer still running ends first ("Lost Connection"), failing its step.
+        if (transfer_ && transfer_->running()) transfer_->connectionLost();
         if (done_) return;
         if (interactive_ || !byHost || stepsDone_) {
             finish(code_);
@@ -119,6 +125,7 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
 }
 
 OnlineRun::~OnlineRun() {
+    if (transfer_) session_.setDataConsumer(nullptr);
     session_.terminal().setWaitHook(nullptr);
     if (rawTerminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
@@ -183,8 +190,8 @@ void OnlineRun::runStep(const OnlineStep& step) {
             return;
         case OnlineStep::Send:
         case OnlineStep::Receive:
-            stepFailed("file transfer is not available yet");
-            return;
+            startTransfer(&step, {});
+            return;  // goes on when the transfer has ended
     }
 }
 

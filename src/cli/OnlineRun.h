@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "book/SessionEntry.h"
+#include "cli/TransferReport.h"
 #include "session/Session.h"
+#include "session/TransferRunner.h"
 #include "term/Hooks.h"
 #include "xfer/TransferProtocol.h"
 
@@ -58,6 +60,9 @@ private:
     void finish(int code);
     void startInteractive();
     void readStdin();
+    // A transfer step (step set) or an auto-started ZMODEM download (step null).
+    void startTransfer(const OnlineStep* step, const QByteArray& firstBytes);
+    void transferFinished(int result, const QByteArray& trailing);
 
     book::SessionEntry& entry_;
     session::Session session_;
@@ -79,6 +84,10 @@ private:
     bool done_ = false;
     int code_ = 0;
     std::filesystem::path downloadFolder_;
+    std::unique_ptr<session::TransferRunner> transfer_;
+    std::unique_ptr<TransferReport> report_;
+    bool transferStep_ = false;
+    int pausedStepMs_ = -1;  // a step's timer stopped by an auto-started download
 };
 
 }  // namespace orv::cli

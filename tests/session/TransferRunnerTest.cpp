@@ -308,7 +308,8 @@ TEST_F(TransferRunnerTest, AutoStartTakesTheFirstBytes) {
 }
 
 TEST_F(TransferRunnerTest, UploadToRz) {
-    for (bool escape : {false, true}) {
+    // escape: rz -e; escape_control: our sender asks rz to take everything escaped (ZSINIT).
+    for (auto [escape, escape_control] : {std::pair{false, 0}, {true, 0}, {false, 1}}) {
         TempDir host, mine;
         std::vector<std::pair<std::string, Bytes>> files = {
             {"random.bin", randomBytes(1 << 20, 2)}, {"tricky.txt", kTricky}, {"empty.dat", {}}};
