@@ -28,11 +28,16 @@ TEST(TransferCli, UsageErrorsExit64BeforeConnecting) {
          "orvanta-cli: --send: cannot read \"/nonexistent/file.bin\"\n"},
         {{"--send", h + "/a.bin,"}, "orvanta-cli: --send: cannot read \"\"\n"},
         {{"--protocol", "XMODEM-1K", "--receive"},
-         "orvanta-cli: --receive: xmodem-1k transfers are not available yet\n"},
-        {{"--protocol", "kermit", "--send", h + "/a.bin"},
-         ("orvanta-cli: --send " + h + "/a.bin: kermit transfers are not available yet\n")
-             .toUtf8()
-             .constData()},
+         "orvanta-cli: --receive: xmodem-1k sends no file name: give the file to save to, "
+         "--receive FILE\n"},
+        {{"--protocol", "ascii", "--receive", "--expect", "x"},
+         "orvanta-cli: --receive: ascii sends no file name: give the file to save to, "
+         "--receive FILE\n"},
+        {{"--protocol", "ymodem", "--receive", "out.bin"},
+         "orvanta-cli: --receive out.bin: ymodem takes its file names from the host: give "
+         "--receive alone (and --download-dir DIR)\n"},
+        {{"--protocol", "xmodem", "--receive", h},
+         ("orvanta-cli: --receive: \"" + h + "\" is a folder, not a file\n").toUtf8().constData()},
         {{"--download-dir"}, "orvanta-cli: --download-dir: needs a value\n"},
     };
     {
