@@ -322,6 +322,11 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
                                 "(and --download-dir DIR)");
             return kExitUsage;
         }
+        if (step.kind == OnlineStep::Send && !xfer::protocolIsBatch(step.protocol) &&
+            step.files.size() > 1) {
+            printError(err, step.display + ": " + name + " sends one file: give --send FILE");
+            return kExitUsage;
+        }
         if (!session::transferEngineAvailable(step.protocol, step.kind == OnlineStep::Send)) {
             printError(err, step.display + ": " + std::string(xfer::protocolCliName(step.protocol)) +
                                 " transfers are not available yet");

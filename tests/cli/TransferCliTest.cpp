@@ -36,6 +36,10 @@ TEST(TransferCli, UsageErrorsExit64BeforeConnecting) {
         {{"--protocol", "ymodem", "--receive", "out.bin"},
          "orvanta-cli: --receive out.bin: ymodem takes its file names from the host: give "
          "--receive alone (and --download-dir DIR)\n"},
+        {{"--protocol", "ascii", "--send", h + "/a.bin," + h + "/a.bin"},
+         ("orvanta-cli: --send " + h + "/a.bin," + h + "/a.bin: ascii sends one file: give --send FILE\n")
+             .toUtf8()
+             .constData()},
         {{"--protocol", "xmodem", "--receive", h},
          ("orvanta-cli: --receive: \"" + h + "\" is a folder, not a file\n").toUtf8().constData()},
         {{"--download-dir"}, "orvanta-cli: --download-dir: needs a value\n"},
