@@ -40,7 +40,7 @@ int gRounds = 5;
 
 // xorshift64*: the same sequence on every platform and library (std distributions are not).
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(seed) {}
     uint32_t next() {
         s_ ^= s_ >> 12;
@@ -51,7 +51,7 @@ public:
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
     int range(int lo, int hi) { return lo + below(hi - lo + 1); }
 
-private:
+  private:
     uint64_t s_;
 };
 
@@ -59,8 +59,11 @@ void word(std::string& out, Rng& rng) {
     const int len = rng.range(1, 9);
     for (int i = 0; i < len; ++i) {
         const int k = rng.below(40);
-        out.push_back(k < 26 ? static_cast<char>('a' + k) : k < 32 ? static_cast<char>('A' + k * 3 % 26)
-                      : k < 38 ? static_cast<char>('0' + k - 32) : k == 38 ? '.' : '-');
+        out.push_back(k < 26    ? static_cast<char>('a' + k)
+                      : k < 32  ? static_cast<char>('A' + k * 3 % 26)
+                      : k < 38  ? static_cast<char>('0' + k - 32)
+                      : k == 38 ? '.'
+                                : '-');
     }
 }
 
@@ -95,12 +98,24 @@ std::string plainText(std::size_t size) {
 
 void sgr(std::string& s, Rng& rng) {
     switch (rng.below(6)) {
-        case 0: s += "\x1b[0m"; break;
-        case 1: s += "\x1b[m"; break;
-        case 2: csi(s, {30 + rng.below(8)}, 'm'); break;
-        case 3: csi(s, {1, 30 + rng.below(8)}, 'm'); break;
-        case 4: csi(s, {0, 30 + rng.below(8), 40 + rng.below(8)}, 'm'); break;
-        default: csi(s, {1}, 'm'); break;
+        case 0:
+            s += "\x1b[0m";
+            break;
+        case 1:
+            s += "\x1b[m";
+            break;
+        case 2:
+            csi(s, {30 + rng.below(8)}, 'm');
+            break;
+        case 3:
+            csi(s, {1, 30 + rng.below(8)}, 'm');
+            break;
+        case 4:
+            csi(s, {0, 30 + rng.below(8), 40 + rng.below(8)}, 'm');
+            break;
+        default:
+            csi(s, {1}, 'm');
+            break;
     }
 }
 
@@ -151,14 +166,35 @@ std::string denseCsi(std::size_t size) {
     s.reserve(size + 64);
     while (s.size() < size) {
         switch (rng.below(10)) {
-            case 0: case 1: csi(s, {rng.range(1, 24), rng.range(1, 80)}, 'H'); break;
-            case 2: csi(s, {rng.range(1, 5)}, "ABCD"[rng.below(4)]); break;
-            case 3: case 4: sgr(s, rng); break;
-            case 5: csi(s, {rng.below(3)}, 'K'); break;
-            case 6: csi(s, {1, 4, 30 + rng.below(8)}, 'm'); break;
-            case 7: s += "\x1b[H"; break;
-            case 8: if (rng.below(50) == 0) s += "\x1b[J"; else csi(s, {rng.range(1, 3)}, 'C'); break;
-            default: s.push_back(static_cast<char>('a' + rng.below(26))); break;
+            case 0:
+            case 1:
+                csi(s, {rng.range(1, 24), rng.range(1, 80)}, 'H');
+                break;
+            case 2:
+                csi(s, {rng.range(1, 5)}, "ABCD"[rng.below(4)]);
+                break;
+            case 3:
+            case 4:
+                sgr(s, rng);
+                break;
+            case 5:
+                csi(s, {rng.below(3)}, 'K');
+                break;
+            case 6:
+                csi(s, {1, 4, 30 + rng.below(8)}, 'm');
+                break;
+            case 7:
+                s += "\x1b[H";
+                break;
+            case 8:
+                if (rng.below(50) == 0)
+                    s += "\x1b[J";
+                else
+                    csi(s, {rng.range(1, 3)}, 'C');
+                break;
+            default:
+                s.push_back(static_cast<char>('a' + rng.below(26)));
+                break;
         }
     }
     s.resize(size);
@@ -173,9 +209,15 @@ const std::string& input(Input which) {
     static std::unique_ptr<std::string> inputs[3];
     if (!inputs[which]) {
         switch (which) {
-            case kPlain: inputs[which] = std::make_unique<std::string>(plainText(gInputBytes)); break;
-            case kColoured: inputs[which] = std::make_unique<std::string>(colouredText(gInputBytes)); break;
-            case kDense: inputs[which] = std::make_unique<std::string>(denseCsi(gInputBytes)); break;
+            case kPlain:
+                inputs[which] = std::make_unique<std::string>(plainText(gInputBytes));
+                break;
+            case kColoured:
+                inputs[which] = std::make_unique<std::string>(colouredText(gInputBytes));
+                break;
+            case kDense:
+                inputs[which] = std::make_unique<std::string>(denseCsi(gInputBytes));
+                break;
         }
     }
     return *inputs[which];
@@ -257,10 +299,12 @@ double cpuSeconds() {
 
 // The summary table: per input, each side in turn for gRounds rounds; the fastest pass counts.
 void printSummary() {
-    std::printf("\nInput size: %zu MB each, fed in %zu-byte chunks; best of %d interleaved passes, per CPU second\n",
-                gInputBytes >> 20, kChunk, gRounds);
-    std::printf("%-10s %14s %14s %14s %10s %10s\n", "input", "vt100 MB/s", "ansi MB/s", "libvterm MB/s",
-                "vt100/lv", "ansi/lv");
+    std::printf(
+        "\nInput size: %zu MB each, fed in %zu-byte chunks; best of %d interleaved passes, per CPU "
+        "second\n",
+        gInputBytes >> 20, kChunk, gRounds);
+    std::printf("%-10s %14s %14s %14s %10s %10s\n", "input", "vt100 MB/s", "ansi MB/s",
+                "libvterm MB/s", "vt100/lv", "ansi/lv");
     for (Input which : {kPlain, kColoured, kDense}) {
         const std::string& data = input(which);
         std::vector<Feed> feeds = {orvantaFeed(4), orvantaFeed(2)};
@@ -273,12 +317,13 @@ void printSummary() {
                 const double start = cpuSeconds();
                 feeds[f](data);
                 const double seconds = cpuSeconds() - start;
-                if (seconds > 0) best[f] = std::max(best[f], static_cast<double>(data.size()) / 1e6 / seconds);
+                if (seconds > 0)
+                    best[f] = std::max(best[f], static_cast<double>(data.size()) / 1e6 / seconds);
             }
         }
         const double lv = best.size() > 2 ? best[2] : 0.0;
-        std::printf("%-10s %14.1f %14.1f %14.1f %10.2f %10.2f\n", kInputNames[which], best[0], best[1], lv,
-                    lv > 0 ? best[0] / lv : 0.0, lv > 0 ? best[1] / lv : 0.0);
+        std::printf("%-10s %14.1f %14.1f %14.1f %10.2f %10.2f\n", kInputNames[which], best[0],
+                    best[1], lv, lv > 0 ? best[0] / lv : 0.0, lv > 0 ? best[1] / lv : 0.0);
     }
 }
 
@@ -296,8 +341,7 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (gRounds > 0) printSummary();
     const orv::term::ScreenModel model(3000, 24, 80);

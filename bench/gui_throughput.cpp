@@ -21,17 +21,18 @@
 
 #include "Peers.h"
 #include "book/SessionEntry.h"
+#include "gui/terminal/TerminalView.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
-#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 using namespace orv;
 
 namespace {
 
-constexpr const char* kCommand = "cat big.txt; echo DO\"\"NE\r";  // the echo of the command never shows DONE
+constexpr const char* kCommand =
+    "cat big.txt; echo DO\"\"NE\r";  // the echo of the command never shows DONE
 
 int64_t monotonicNs() {
     timespec t{};
@@ -43,8 +44,7 @@ long residentKb() {
     std::ifstream f("/proc/self/status");
     std::string line;
     while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
 
@@ -56,8 +56,7 @@ std::string rowText(const term::ScreenModel& m, int row) {
 // The prompt after the DONE line is on the live screen.
 bool finished(const term::ScreenModel& m) {
     for (int row = 1; row < m.rows(); ++row)
-        if (rowText(m, row - 1) == "DONE" && rowText(m, row).rfind("$ ", 0) == 0)
-            return true;
+        if (rowText(m, row - 1) == "DONE" && rowText(m, row).rfind("$ ", 0) == 0) return true;
     return false;
 }
 
@@ -68,7 +67,8 @@ std::string writeBigFile(const std::string& path, std::size_t bytes) {
     std::ofstream out(path, std::ios::binary);
     std::string line;
     for (std::size_t n = 0, i = 0; n < bytes; ++i) {
-        line = "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJ\n";
+        line = "line " + std::to_string(i) +
+               ": the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJ\n";
         out << line;
         n += line.size();
     }
@@ -132,8 +132,9 @@ long memoryKbWithFullScrollback() {
     view.resize(view.sizeForTerminal());
     view.show();
     for (int i = 0; i < 3200; ++i) {
-        const std::string line = "scrollback line " + std::to_string(i) +
-                                 " the quick brown fox jumps over the lazy dog 0123456789 abcdefghij\r\n";
+        const std::string line =
+            "scrollback line " + std::to_string(i) +
+            " the quick brown fox jumps over the lazy dog 0123456789 abcdefghij\r\n";
         s.terminal().feed(std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
     }
     view.flushRepaint();
@@ -163,8 +164,7 @@ double guiSeconds(int port) {
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Paint && clock.isValid()) {
                 const qint64 now = clock.elapsed();
-                if (last >= 0)
-                    longest = std::max(longest, now - last);
+                if (last >= 0) longest = std::max(longest, now - last);
                 last = now;
             }
             return false;
@@ -181,12 +181,14 @@ double guiSeconds(int port) {
         if (!typed && promptShown(m)) {
             typed = true;
             gaps.clock.start();
-            s.sendTyped(std::span(reinterpret_cast<const uint8_t*>(kCommand), std::strlen(kCommand)));
+            s.sendTyped(
+                std::span(reinterpret_cast<const uint8_t*>(kCommand), std::strlen(kCommand)));
         } else if (typed && finished(m)) {
             seconds = double(clock.nsecsElapsed()) / 1e9;
             for (int row = 1; row < m.rows(); ++row)
                 if (rowText(m, row) == "DONE")
-                    std::printf("  the window's line before DONE: %s\n", rowText(m, row - 1).c_str());
+                    std::printf("  the window's line before DONE: %s\n",
+                                rowText(m, row - 1).c_str());
             loop.quit();
         }
     });
@@ -198,7 +200,8 @@ double guiSeconds(int port) {
     loop.exec();
     std::printf("  window paints during the run: %d (%.0f per second)\n", view.paintCount(),
                 seconds > 0 ? view.paintCount() / seconds : 0.0);
-    std::printf("  longest time between two paints during the output: %lld ms\n", static_cast<long long>(gaps.longest));
+    std::printf("  longest time between two paints during the output: %lld ms\n",
+                static_cast<long long>(gaps.longest));
     s.disconnect();
     return seconds;
 }
@@ -209,11 +212,11 @@ double cliSeconds(int port) {
     QElapsedTimer clock;
     clock.start();
     p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(ORVANTA_CLI_PATH, {"127.0.0.1", QString::number(port), "--home", home.path(), "--expect", "$ ",
-                               "--type", "cat big.txt; echo DO\"\"NE^M", "--timeout", "300", "--expect", "DONE"});
+    p.start(ORVANTA_CLI_PATH,
+            {"127.0.0.1", QString::number(port), "--home", home.path(), "--expect", "$ ", "--type",
+             "cat big.txt; echo DO\"\"NE^M", "--timeout", "300", "--expect", "DONE"});
     p.closeWriteChannel();
-    if (!p.waitForFinished(310'000) || p.exitCode() != 0)
-        return -1;
+    if (!p.waitForFinished(310'000) || p.exitCode() != 0) return -1;
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
@@ -221,11 +224,11 @@ double cliSeconds(int port) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) {
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+        qputenv("QT_QPA_PLATFORM",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
         return startupChild(argc, argv);
     }
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ORVANTA_NO_SPLASH", "1");
     QApplication app(argc, argv);
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 50.0;
@@ -241,15 +244,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "telnetd: %s\n", peer.error().c_str());
         return 1;
     }
-    const std::string last = writeBigFile(peer.workDir() + "/big.txt", static_cast<std::size_t>(megabytes * 1024 * 1024));
+    const std::string last = writeBigFile(peer.workDir() + "/big.txt",
+                                          static_cast<std::size_t>(megabytes * 1024 * 1024));
     std::printf("cat of a %.0f MB text file until the prompt is back:\n", megabytes);
     std::printf("  the file's last line: %s\n", last.c_str());
     const double cli = cliSeconds(peer.port());
     std::printf("  orvanta-cli: %.2f s (includes connecting)\n", cli);
     const double gui = guiSeconds(peer.port());
     std::printf("  window:      %.2f s (includes connecting)\n", gui);
-    if (cli > 0 && gui > 0)
-        std::printf("  ratio window / cli: %.2f (target <= 1.5)\n", gui / cli);
+    if (cli > 0 && gui > 0) std::printf("  ratio window / cli: %.2f (target <= 1.5)\n", gui / cli);
 
     std::printf("resident memory with 3000 lines of scrollback: %.1f MB (target < 60 MB)\n",
                 double(memoryKbWithFullScrollback()) / 1024.0);

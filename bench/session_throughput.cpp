@@ -1,19 +1,20 @@
-// Streams a large text file from a local telnetd (`cat`) and prints three rates measured in one run:
+// Streams a large text file from a local telnetd (`cat`) and prints three rates measured in one
+// run:
 //  (a) a minimal reader that refuses every Telnet option and drains the stream to nowhere: the
 //      limit that the server and the link set here;
-//  (b) the terminal engine alone (Telnet handler, dispatcher, VT100, screen model) on the same bytes;
-//  (c) the whole path of orvanta-cli: channel, Telnet handler, dispatcher, screen model.
+//  (b) the terminal engine alone (Telnet handler, dispatcher, VT100, screen model) on the same
+//  bytes; (c) the whole path of orvanta-cli: channel, Telnet handler, dispatcher, screen model.
 // Target: (c) >= 0.7 x min(a, b).   Usage: session_throughput [--mb=N] (default 200)
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +64,7 @@ double minimalReader(int port, std::vector<uint8_t>& raw) {
     std::string text;  // data bytes, for finding the prompt and the marker
     bool sent = false;
     auto start = std::chrono::steady_clock::now();
-    int state = 0;     // 0 data, 1 after IAC, 2 after a verb, 3 in SB, 4 IAC in SB
+    int state = 0;  // 0 data, 1 after IAC, 2 after a verb, 3 in SB, 4 IAC in SB
     uint8_t verb = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -73,22 +74,35 @@ double minimalReader(int port, std::vector<uint8_t>& raw) {
             const uint8_t b = buf[static_cast<size_t>(i)];
             switch (state) {
                 case 0:
-                    if (b == 255) state = 1;
-                    else text.push_back(static_cast<char>(b));
+                    if (b == 255)
+                        state = 1;
+                    else
+                        text.push_back(static_cast<char>(b));
                     break;
                 case 1:
-                    if (b >= 251 && b <= 254) { verb = b; state = 2; }
-                    else if (b == 250) state = 3;
-                    else { if (b == 255) text.push_back('\xff'); state = 0; }
+                    if (b >= 251 && b <= 254) {
+                        verb = b;
+                        state = 2;
+                    } else if (b == 250)
+                        state = 3;
+                    else {
+                        if (b == 255) text.push_back('\xff');
+                        state = 0;
+                    }
                     break;
                 case 2: {
-                    const uint8_t no[3] = {255, static_cast<uint8_t>(verb == 253 || verb == 254 ? 252 : 254), b};
+                    const uint8_t no[3] = {
+                        255, static_cast<uint8_t>(verb == 253 || verb == 254 ? 252 : 254), b};
                     if (verb == 253 || verb == 251) ::write(fd, no, 3);
                     state = 0;
                     break;
                 }
-                case 3: if (b == 255) state = 4; break;
-                case 4: state = b == 240 ? 0 : 3; break;
+                case 3:
+                    if (b == 255) state = 4;
+                    break;
+                case 4:
+                    state = b == 240 ? 0 : 3;
+                    break;
             }
         }
         if (!sent && text.find("$ ") != std::string::npos) {
@@ -101,7 +115,8 @@ double minimalReader(int port, std::vector<uint8_t>& raw) {
             if (text.size() > 4096) text.erase(0, text.size() - 64);
         }
     }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ::close(fd);
     return s;
 }
@@ -124,11 +139,12 @@ double wholeClient(int port) {
     QProcess cli;
     QElapsedTimer t;
     t.start();
-    cli.start(ORVANTA_CLI_PATH, {"--home", home.path(), "127.0.0.1", QString::number(port), "--expect", "$ ",
-                                 "--type", "cat big.txt; echo __DO''NE__^M", "--timeout", "900", "--expect",
-                                 QString::fromStdString(kMarker)});
+    cli.start(ORVANTA_CLI_PATH, {"--home", home.path(), "127.0.0.1", QString::number(port),
+                                 "--expect", "$ ", "--type", "cat big.txt; echo __DO''NE__^M",
+                                 "--timeout", "900", "--expect", QString::fromStdString(kMarker)});
     cli.waitForFinished(-1);
-    if (cli.exitCode() != 0) std::fprintf(stderr, "orvanta-cli: %s\n", cli.readAllStandardError().constData());
+    if (cli.exitCode() != 0)
+        std::fprintf(stderr, "orvanta-cli: %s\n", cli.readAllStandardError().constData());
     return t.elapsed() / 1000.0;
 }
 

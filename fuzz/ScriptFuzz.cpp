@@ -1,11 +1,12 @@
 // Feeds arbitrary bytes as the firewall script to the checker and to a run. The run's screen text,
 // password and clock are taken from the same bytes, so sends, waits and matches are all reached.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "book/SessionEntry.h"
 #include "script/ScriptChecker.h"
@@ -27,8 +28,8 @@ struct Answering : orv::script::ScriptRunEvents {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("orvanta-script-fuzz-" + std::to_string(getpid()));
+    static const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                              ("orvanta-script-fuzz-" + std::to_string(getpid()));
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -48,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (size_t i = 0; i < size && run.active(); ++i) {
         run.lineWritten(text.substr(0, i % 133));
-        if (auto due = run.nextDeadline()) events.now = std::max(events.now, *due);
-        else events.now += 1000;
+        if (auto due = run.nextDeadline())
+            events.now = std::max(events.now, *due);
+        else
+            events.now += 1000;
         run.tick(events.now);
     }
     return 0;

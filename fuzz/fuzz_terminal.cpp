@@ -33,7 +33,8 @@ void checkInvariants(term::Terminal& t) {
     require(s.rows() >= 24 && s.rows() <= 99, "rows in 24..99");
     require(s.columns() == 80 || s.columns() == 132, "columns 80 or 132");
     require(ring >= s.rows() && ring <= term::kMaxRing, "ring size rows..3000");
-    for (int index : {s.viewTop(), s.viewBottom(), s.liveTop(), s.liveBottom(), s.last(), s.oldest()})
+    for (int index :
+         {s.viewTop(), s.viewBottom(), s.liveTop(), s.liveBottom(), s.last(), s.oldest()})
         require(index >= 0 && index < ring, "ring index in range");
     require(s.liveBottom() == s.last(), "live bottom is the last line");
     require((s.liveTop() + s.rows() - 1) % ring == s.liveBottom(), "live screen spans rows");
@@ -45,13 +46,16 @@ void checkInvariants(term::Terminal& t) {
     }
     require(s.cursorRow >= 0 && s.cursorRow < s.rows(), "cursor row on the screen");
     require(s.cursorCol >= 0 && s.cursorCol <= term::kLineCells, "cursor column 0..132");
-    require(s.marginTop >= 1 && s.marginTop <= s.marginBottom && s.marginBottom <= s.rows(), "margins sane");
+    require(s.marginTop >= 1 && s.marginTop <= s.marginBottom && s.marginBottom <= s.rows(),
+            "margins sane");
     require(s.livePosition() >= 0 && s.livePosition() <= ring - s.rows(), "live position in range");
-    require(s.shownPosition() >= 0 && s.shownPosition() <= s.livePosition(), "shown position in range");
+    require(s.shownPosition() >= 0 && s.shownPosition() <= s.livePosition(),
+            "shown position in range");
     require(s.hOffset() >= 0 && s.hOffset() < s.columns(), "horizontal offset in range");
     const term::SequenceBuffer& q = t.seq();
     require(q.count >= 0 && q.count <= term::SequenceBuffer::kCapacity, "sequence count 0..255");
-    require(!q.collecting || (q.count >= 1 && q.bytes[0] == 27), "a collected sequence starts with ESC");
+    require(!q.collecting || (q.count >= 1 && q.bytes[0] == 27),
+            "a collected sequence starts with ESC");
 }
 
 // A wait hook that sees every line written (and, when asked, is a running script).
@@ -69,29 +73,37 @@ void requireSame(term::Terminal& a, term::Terminal& b) {
     for (int slot = 0; slot < s.ringSize(); ++slot) {
         const term::ScreenLine& l = s.line(slot);
         const term::ScreenLine& m = t.line(slot);
-        require(l.length == m.length && l.seconds == m.seconds && l.text == m.text, "same lines both ways");
-        require(std::memcmp(s.attrs(slot), t.attrs(slot), term::kLineCells) == 0, "same attributes both ways");
+        require(l.length == m.length && l.seconds == m.seconds && l.text == m.text,
+                "same lines both ways");
+        require(std::memcmp(s.attrs(slot), t.attrs(slot), term::kLineCells) == 0,
+                "same attributes both ways");
     }
-    require(s.cursorRow == t.cursorRow && s.cursorCol == t.cursorCol && s.crPending == t.crPending &&
-                s.colBeforeReturn == t.colBeforeReturn && s.currentAttr == t.currentAttr &&
-                s.marginTop == t.marginTop && s.marginBottom == t.marginBottom,
+    require(s.cursorRow == t.cursorRow && s.cursorCol == t.cursorCol &&
+                s.crPending == t.crPending && s.colBeforeReturn == t.colBeforeReturn &&
+                s.currentAttr == t.currentAttr && s.marginTop == t.marginTop &&
+                s.marginBottom == t.marginBottom,
             "same cursor, margins and attribute both ways");
     require(s.liveTop() == t.liveTop() && s.viewTop() == t.viewTop() && s.oldest() == t.oldest() &&
-                s.last() == t.last() && s.livePosition() == t.livePosition() && s.hOffset() == t.hOffset(),
+                s.last() == t.last() && s.livePosition() == t.livePosition() &&
+                s.hOffset() == t.hOffset(),
             "same ring indices both ways");
-    require(a.screen().damage().rows == b.screen().damage().rows && a.screen().damage().all == b.screen().damage().all,
+    require(a.screen().damage().rows == b.screen().damage().rows &&
+                a.screen().damage().all == b.screen().damage().all,
             "same damage both ways");
     const term::TerminalModes& p = a.modes();
     const term::TerminalModes& q = b.modes();
-    require(p.activeSet == q.activeSet && p.g0LineDrawing == q.g0LineDrawing && p.g1LineDrawing == q.g1LineDrawing &&
-                p.insertMode == q.insertMode && p.autowrap == q.autowrap && p.bold == q.bold &&
-                p.reverse == q.reverse && p.eightBitControls == q.eightBitControls &&
-                p.selectiveErase == q.selectiveErase && p.newlineMode == q.newlineMode &&
-                p.cursorKeysApplication == q.cursorKeysApplication && p.keypadApplication == q.keypadApplication,
+    require(p.activeSet == q.activeSet && p.g0LineDrawing == q.g0LineDrawing &&
+                p.g1LineDrawing == q.g1LineDrawing && p.insertMode == q.insertMode &&
+                p.autowrap == q.autowrap && p.bold == q.bold && p.reverse == q.reverse &&
+                p.eightBitControls == q.eightBitControls && p.selectiveErase == q.selectiveErase &&
+                p.newlineMode == q.newlineMode &&
+                p.cursorKeysApplication == q.cursorKeysApplication &&
+                p.keypadApplication == q.keypadApplication,
             "same modes both ways");
     const term::SequenceBuffer& x = a.seq();
     const term::SequenceBuffer& y = b.seq();
-    require(x.collecting == y.collecting && x.deviceControl == y.deviceControl && x.count == y.count &&
+    require(x.collecting == y.collecting && x.deviceControl == y.deviceControl &&
+                x.count == y.count &&
                 std::memcmp(x.bytes.data(), y.bytes.data(), static_cast<size_t>(x.count)) == 0,
             "same sequence collector both ways");
 }
@@ -134,16 +146,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (term::Terminal* each : {&t, &slow}) {
             book::SessionEntry& e = each == &t ? entry : slowEntry;
             switch (h) {
-            case 0: each->setTerminalHeight(24 + arg % 80); break;
-            case 1: each->setColumns((arg & 1) ? 132 : 80); break;
-            case 2: each->resetTerm(); break;
-            case 3: each->sessionStarted(); break;
-            case 4: each->screen().scrollView(static_cast<term::ViewScroll>(arg % 5), arg); break;
-            case 5: each->screen().scrollHorizontally(static_cast<term::HorizontalScroll>(arg % 5), 40 + arg % 60, arg); break;
-            case 6: each->screen().clearBuffer(); break;
-            case 7: e.terminal_type = static_cast<int16_t>(arg % 10 + 1); break;
-            case 8: e.display_controls = !e.display_controls; break;
-            default: each->feed(std::span(data + at, std::min<size_t>(size - at, h))); break;
+                case 0:
+                    each->setTerminalHeight(24 + arg % 80);
+                    break;
+                case 1:
+                    each->setColumns((arg & 1) ? 132 : 80);
+                    break;
+                case 2:
+                    each->resetTerm();
+                    break;
+                case 3:
+                    each->sessionStarted();
+                    break;
+                case 4:
+                    each->screen().scrollView(static_cast<term::ViewScroll>(arg % 5), arg);
+                    break;
+                case 5:
+                    each->screen().scrollHorizontally(static_cast<term::HorizontalScroll>(arg % 5),
+                                                      40 + arg % 60, arg);
+                    break;
+                case 6:
+                    each->screen().clearBuffer();
+                    break;
+                case 7:
+                    e.terminal_type = static_cast<int16_t>(arg % 10 + 1);
+                    break;
+                case 8:
+                    e.display_controls = !e.display_controls;
+                    break;
+                default:
+                    each->feed(std::span(data + at, std::min<size_t>(size - at, h)));
+                    break;
             }
         }
         if (h == 0 || h == 1 || h == 4 || h == 5 || h == 7)

@@ -1,16 +1,17 @@
-#include "cli/CliMessage.h"
 #include "cli/CliHome.h"
 
 #include <ostream>
 
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
+#include "cli/CliMessage.h"
 #include "session/Settings.h"
 #include "session/StartupEntry.h"
 
 namespace orv::cli {
 
-std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& options, std::ostream& err) {
+std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& options,
+                                                     std::ostream& err) {
     QString home;
     if (const std::string* dir = options.value("--home")) {
         if (dir->empty()) {
@@ -25,7 +26,8 @@ std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& option
     return location;
 }
 
-std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location, const std::string* entryName,
+std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location,
+                                               const std::string* entryName,
                                                const std::string& option, std::ostream& err,
                                                std::filesystem::path* file) {
     if (entryName && !book::isValidEntryName(*entryName)) {

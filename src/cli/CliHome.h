@@ -16,13 +16,15 @@ namespace orv::cli {
 
 // The data location for the parsed options (their "--home" value, when given). When the folder
 // cannot be created, writes the folder and reason to `err` and returns nothing.
-std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& options, std::ostream& err);
+std::optional<session::DataLocation> dataLocationFor(const ParsedOptions& options,
+                                                     std::ostream& err);
 
 // The default entry loaded as at start-up (Default.tel is created when missing), then, when
 // `entryName` is given, that entry's file read over it. An invalid name, a missing entry or a
 // file that is not one record long is reported on `err`, naming `option`, and gives nothing.
 // `file`, when given, receives the file the entry was read from (empty for the default entry).
-std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location, const std::string* entryName,
+std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& location,
+                                               const std::string* entryName,
                                                const std::string& option, std::ostream& err,
                                                std::filesystem::path* file = nullptr);
 

@@ -1,7 +1,8 @@
-#include "cli/CliMessage.h"
 #include "cli/CliOptions.h"
 
 #include <ostream>
+
+#include "cli/CliMessage.h"
 
 namespace orv::cli {
 

@@ -13,11 +13,11 @@
 #include <ostream>
 
 #include "book/EntryFiles.h"
-#include "cli/CliMessage.h"
 #include "book/TerminalRows.h"
 #include "book/TerminalTypes.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
+#include "cli/CliMessage.h"
 #include "cli/OnlineRun.h"
 #include "script/QuotedArgument.h"
 #include "session/Settings.h"
@@ -77,7 +77,8 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             if (!value(v)) return needsValue();
             auto n = number(v);
             if (!n || *n < lo || *n > hi)
-                return bad(a, "\"" + v + "\" is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+                return bad(a, "\"" + v + "\" is not a number from " + std::to_string(lo) + " to " +
+                                  std::to_string(hi));
             target = static_cast<int>(*n);
             return true;
         };
@@ -105,11 +106,14 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
         } else if (a == "--firewall") {
             if (!value(v)) return needsValue();
             const auto colon = v.rfind(':');
-            if (colon == std::string::npos || colon == 0) return bad(a, "\"" + v + "\" is not HOST:PORT");
+            if (colon == std::string::npos || colon == 0)
+                return bad(a, "\"" + v + "\" is not HOST:PORT");
             std::string host = v.substr(0, colon);
-            if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+            if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+                host = host.substr(1, host.size() - 2);
             auto port = number(v.substr(colon + 1));
-            if (!port || *port < 1 || *port > 65535) return bad(a, "\"" + v + "\" has no port from 1 to 65535");
+            if (!port || *port < 1 || *port > 65535)
+                return bad(a, "\"" + v + "\" has no port from 1 to 65535");
             o.firewallHost = host;
             o.firewallPort = static_cast<int>(*port);
         } else if (a == "--password-file") {
@@ -123,7 +127,8 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
         } else if (a == "--timeout") {
             if (!value(v)) return needsValue();
             auto n = number(v);
-            if (!n || *n < 0 || *n > 86400) return bad(a, "\"" + v + "\" is not a number of seconds");
+            if (!n || *n < 0 || *n > 86400)
+                return bad(a, "\"" + v + "\" is not a number of seconds");
             timeout = static_cast<int>(*n);
             if (!o.connectTimeout) o.connectTimeout = timeout;
         } else if (a == "--expect") {
@@ -142,8 +147,10 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
         } else if (a == "--sleep") {
             if (!value(v)) return needsValue();
             auto n = number(v);
-            if (!n || *n < 0 || *n > 86'400'000) return bad(a, "\"" + v + "\" is not a number of milliseconds");
-            o.steps.push_back({OnlineStep::Sleep, {}, timeout, static_cast<int>(*n), "--sleep " + v});
+            if (!n || *n < 0 || *n > 86'400'000)
+                return bad(a, "\"" + v + "\" is not a number of milliseconds");
+            o.steps.push_back(
+                {OnlineStep::Sleep, {}, timeout, static_cast<int>(*n), "--sleep " + v});
         } else if (a == "--capture" || a == "--capture=append") {
             o.captureOverwrite = false;
         } else if (a == "--capture=overwrite") {
@@ -156,9 +163,11 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             std::string::size_type from = 0;
             for (;;) {
                 std::string::size_type comma = v.find(',', from);
-                std::string file = v.substr(from, comma == std::string::npos ? comma : comma - from);
+                std::string file =
+                    v.substr(from, comma == std::string::npos ? comma : comma - from);
                 std::error_code ec;
-                if (file.empty() || !std::filesystem::is_regular_file(file, ec) || !std::ifstream(file))
+                if (file.empty() || !std::filesystem::is_regular_file(file, ec) ||
+                    !std::ifstream(file))
                     return bad(a, "cannot read \"" + file + "\"");
                 step.files.push_back(std::filesystem::absolute(file, ec).string());
                 if (comma == std::string::npos) break;
@@ -183,8 +192,9 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             if (!value(v)) return needsValue();
             auto p = xfer::protocolFromCliName(v);
             if (!p)
-                return bad(a, "\"" + v + "\" is not zmodem, xmodem, xmodem-crc, xmodem-1k, ymodem, "
-                              "ymodem-g, kermit or ascii");
+                return bad(a, "\"" + v +
+                                  "\" is not zmodem, xmodem, xmodem-crc, xmodem-1k, ymodem, "
+                                  "ymodem-g, kermit or ascii");
             o.transferProtocol = *p;
         } else if (a == "--download-dir") {
             if (!value(v)) return needsValue();
@@ -200,7 +210,8 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             o.host = a;
         } else if (!o.port) {
             auto n = number(a);
-            if (!n || *n < 0 || *n > 65535) return bad("PORT", "\"" + a + "\" is not a port number");
+            if (!n || *n < 0 || *n > 65535)
+                return bad("PORT", "\"" + a + "\" is not a port number");
             o.port = static_cast<int>(*n);
         } else {
             return bad(a, "unexpected argument");
@@ -244,7 +255,8 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     } else {
         // The entry of a command-line host: its first 8 characters with "." as "_", when it exists.
         const std::string name = book::EntryNameFromHost(*o.host);
-        const bool exists = book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name);
+        const bool exists =
+            book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name);
         loaded = loadEntryFor(*location, exists ? &name : nullptr, "HOST", err, &entryFile);
         if (loaded) book::setText(loaded->entry_name, name);
     }
@@ -278,7 +290,9 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     config.scrollback = settings.scrollbackLines();
     config.firewallAddress = o.firewallHost ? QString::fromStdString(*o.firewallHost)
                                             : settings.readText("FirewallAddressTelnet");
-    config.firewallPort = o.firewallHost ? o.firewallPort : static_cast<int>(settings.readNumber("FirewallPortTelnet"));
+    config.firewallPort = o.firewallHost
+                              ? o.firewallPort
+                              : static_cast<int>(settings.readNumber("FirewallPortTelnet"));
     config.localUser = QString::fromStdString(localUserName());
     // An existing log is appended to unless --capture=overwrite asks otherwise (also when the
     // entry itself has capture on): there is nobody to ask.
@@ -307,7 +321,8 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     const auto entryProtocol = xfer::protocolFromNumber(entry.transfer_protocol);
     for (OnlineStep& step : o.steps) {
         if (step.kind != OnlineStep::Send && step.kind != OnlineStep::Receive) continue;
-        step.protocol = o.transferProtocol.value_or(entryProtocol.value_or(xfer::TransferProtocol::Zmodem));
+        step.protocol =
+            o.transferProtocol.value_or(entryProtocol.value_or(xfer::TransferProtocol::Zmodem));
         const std::string name(xfer::protocolCliName(step.protocol));
         if (step.kind == OnlineStep::Receive && !xfer::protocolIsBatch(step.protocol) &&
             step.files.empty()) {
@@ -328,7 +343,8 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
             return kExitUsage;
         }
         if (!session::transferEngineAvailable(step.protocol, step.kind == OnlineStep::Send)) {
-            printError(err, step.display + ": " + std::string(xfer::protocolCliName(step.protocol)) +
+            printError(err, step.display + ": " +
+                                std::string(xfer::protocolCliName(step.protocol)) +
                                 " transfers are not available yet");
             return kExitUsage;
         }

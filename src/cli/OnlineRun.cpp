@@ -1,16 +1,16 @@
-#include "cli/CliMessage.h"
 #include "cli/OnlineRun.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
 #include "cli/CliCommands.h"
+#include "cli/CliMessage.h"
 #include "term/ScreenDump.h"
 
 namespace orv::cli {
@@ -31,10 +31,11 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
                      std::vector<OnlineStep> steps, std::optional<std::string> password,
                      std::ostream& out, std::ostream& err)
     : entry_(entry),
-      session_(entry, [&] {
-          config.passthrough = steps.empty();
-          return config;
-      }()),
+      session_(entry,
+               [&] {
+                   config.passthrough = steps.empty();
+                   return config;
+               }()),
       steps_(std::move(steps)),
       password_(std::move(password)),
       out_(out),
@@ -42,18 +43,18 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
       interactive_(steps_.empty()) {
     stepTimer_.setSingleShot(true);
 
-    connect(&session_, &session::Session::connectFailed, this, [this](const QString& message, const QString&) {
-        printError(err_, message.toStdString());
-        finish(kExitConnectFailed);
-    });
+    connect(&session_, &session::Session::connectFailed, this,
+            [this](const QString& message, const QString&) {
+                printError(err_, message.toStdString());
+                finish(kExitConnectFailed);
+            });
     connect(&session_, &session::Session::notice, this,
             [this](const QString& text) { printError(err_, text.toStdString()); });
     connect(&session_, &session::Session::established, this, [this] {
         if (entry_.use_firewall == 0) protocolReady();
     });
-    connect(&session_, &session::Session::scriptMessage, this, [this](const script::ScriptMessage& m) {
-        printError(err_, m.text);
-    });
+    connect(&session_, &session::Session::scriptMessage, this,
+            [this](const script::ScriptMessage& m) { printError(err_, m.text); });
     connect(&session_, &session::Session::passwordNeeded, this, [this] {
         if (!password_) {
             std::string line;
@@ -92,16 +93,17 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
         std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
         std::fflush(stdout);
     });
-    connect(&session_, &session::Session::captureMessage, this, [this](const QString& text, const QString&) {
-        printError(err_, text.toStdString() + ": " + session_.capturePath().toStdString());
-    });
-    connect(&session_, &session::Session::saveFailed, this, [this](const QString& m, const QString& d) {
-        printError(err_, m.toStdString() + ": " + d.toStdString());
-    });
-    connect(&session_, &session::Session::zmodemAutoStart, this,
-            [this](const QByteArray& first) {
-                if (!done_ && !transfer_ && stepsStarted_) startTransfer(nullptr, first);
+    connect(&session_, &session::Session::captureMessage, this,
+            [this](const QString& text, const QString&) {
+                printError(err_, text.toStdString() + ": " + session_.capturePath().toStdString());
             });
+    connect(&session_, &session::Session::saveFailed, this,
+            [this](const QString& m, const QString& d) {
+                printError(err_, m.toStdString() + ": " + d.toStdString());
+            });
+    connect(&session_, &session::Session::zmodemAutoStart, this, [this](const QByteArray& first) {
+        if (!done_ && !transfer_ && stepsStarted_) startTransfer(nullptr, first);
+    });
     connect(&session_, &session::Session::closed, this, [this](bool byHost) {
         // A transfer still running ends first ("Lost Connection"), failing its step.
         if (transfer_ && transfer_->running()) transfer_->connectionLost();
@@ -199,7 +201,8 @@ bool OnlineRun::cursorRowMatches() const {
     const term::ScreenModel& s = const_cast<OnlineRun*>(this)->session_.terminal().screen();
     const term::ScreenLine& line = s.line(s.slotOfRow(s.cursorRow));
     const int end = std::min<int>(line.length, std::min(s.cursorCol, term::kLineCells));
-    const std::string text(reinterpret_cast<const char*>(line.text.data()), static_cast<size_t>(std::max(0, end)));
+    const std::string text(reinterpret_cast<const char*>(line.text.data()),
+                           static_cast<size_t>(std::max(0, end)));
     return upperCased(text).find(expectUpper_) != std::string::npos;
 }
 
@@ -210,7 +213,9 @@ void OnlineRun::lineWritten(std::string_view text) {
     // From the end: the character just written rules out nearly every call at once.
     const std::string_view tail = text.substr(text.size() - expectUpper_.size());
     for (std::size_t i = tail.size(); i-- > 0;)
-        if (std::toupper(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(expectUpper_[i])) return;
+        if (std::toupper(static_cast<unsigned char>(tail[i])) !=
+            static_cast<unsigned char>(expectUpper_[i]))
+            return;
     expectMatched();
 }
 

@@ -24,26 +24,27 @@ namespace orv::cli {
 struct OnlineStep {
     enum Kind { Expect, Type, Script, Sleep, DumpScreen, Disconnect, Send, Receive };
     Kind kind;
-    std::string text;      // Expect's text, Type's decoded bytes, Script's file
+    std::string text;  // Expect's text, Type's decoded bytes, Script's file
     int timeoutSeconds = 10;
     int sleepMs = 0;
-    std::string display;   // how the step is named in messages: --expect '$ '
+    std::string display;             // how the step is named in messages: --expect '$ '
     std::vector<std::string> files;  // Send: the files, in order; Receive: the FILE to save to
     xfer::TransferProtocol protocol = xfer::TransferProtocol::Zmodem;  // Send, Receive
 };
 
 class OnlineRun : public QObject, private term::WaitHook {
     Q_OBJECT
-public:
-    OnlineRun(book::SessionEntry& entry, session::SessionConfig config, std::vector<OnlineStep> steps,
-              std::optional<std::string> password, std::ostream& out, std::ostream& err);
+  public:
+    OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
+              std::vector<OnlineStep> steps, std::optional<std::string> password, std::ostream& out,
+              std::ostream& err);
     ~OnlineRun() override;
     // Runs until the session and the steps are done; returns the exit code.
     int exec();
     // Where received files go (--receive and auto-started ZMODEM downloads).
     void setDownloadFolder(std::filesystem::path folder) { downloadFolder_ = std::move(folder); }
 
-private:
+  private:
     // WaitHook for --expect: watches the lines without changing the received bytes.
     bool watchingLines() const override { return expecting_; }
     void lineWritten(std::string_view text) override;
@@ -79,7 +80,7 @@ private:
     std::unique_ptr<QSocketNotifier> stdin_;
     bool rawTerminal_ = false;
     bool stepsDone_ = false;
-    bool draining_ = false;      // standard input ended: waiting for the host to go quiet
+    bool draining_ = false;  // standard input ended: waiting for the host to go quiet
     QTimer quiet_;
     bool done_ = false;
     int code_ = 0;

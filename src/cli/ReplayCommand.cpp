@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
-#include "cli/CliMessage.h"
 #include "book/TerminalRows.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
+#include "cli/CliMessage.h"
 #include "cli/CliOptions.h"
 #include "net/HostOutput.h"
 #include "net/TelnetDataOutput.h"
@@ -74,8 +74,8 @@ bool numberOption(const ParsedOptions& o, const char* name, int lo, int hi, int&
     const char* end = text->data() + text->size();
     auto [p, ec] = std::from_chars(text->data(), end, v);
     if (ec != std::errc() || p != end || v < lo || v > hi) {
-        printError(err, std::string(name) + " " + *text + ": expected a number " + std::to_string(lo) + ".." +
-                            std::to_string(hi));
+        printError(err, std::string(name) + " " + *text + ": expected a number " +
+                            std::to_string(lo) + ".." + std::to_string(hi));
         return false;
     }
     value = v;
@@ -84,7 +84,8 @@ bool numberOption(const ParsedOptions& o, const char* name, int lo, int hi, int&
 
 // The working entry: the data folder's default entry, then the named entry, when either option
 // is given; the template's values otherwise. Also the "scroll" setting of that folder.
-bool loadEntry(const ParsedOptions& o, book::SessionEntry& entry, int& scrollback, std::ostream& err) {
+bool loadEntry(const ParsedOptions& o, book::SessionEntry& entry, int& scrollback,
+               std::ostream& err) {
     const std::string* name = o.value("--entry");
     if (!name && !o.value("--home")) return true;
     auto location = dataLocationFor(o, err);
@@ -101,9 +102,11 @@ bool loadEntry(const ParsedOptions& o, book::SessionEntry& entry, int& scrollbac
 // --replay FILE: the bytes of FILE ("-" = standard input) as received data of a Telnet session
 // just established, then dumps of the screen, its attributes, the history, and the replies.
 int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
-    auto options = parseOptions(
-        args, {"--replay", "--home", "--entry", "--term", "--columns", "--rows", "--scrollback", "--replies"},
-        {"--rlogin", "--dump-screen", "--dump-attributes", "--dump-history"}, err);
+    auto options =
+        parseOptions(args,
+                     {"--replay", "--home", "--entry", "--term", "--columns", "--rows",
+                      "--scrollback", "--replies"},
+                     {"--rlogin", "--dump-screen", "--dump-attributes", "--dump-history"}, err);
     if (!options) return kExitUsage;
     const std::string* input = options->value("--replay");
     if (!input) {
@@ -145,7 +148,8 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     if (const std::string* repliesPath = options->value("--replies")) {
         std::ofstream f(*repliesPath, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(replies.all.data()), static_cast<std::streamsize>(replies.all.size()));
+        f.write(reinterpret_cast<const char*>(replies.all.data()),
+                static_cast<std::streamsize>(replies.all.size()));
         if (!f) {
             printError(err, "--replies: cannot write " + *repliesPath);
             return kExitUsage;

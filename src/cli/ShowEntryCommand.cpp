@@ -1,9 +1,9 @@
 #include <ostream>
 
 #include "book/EntryListing.h"
-#include "cli/CliMessage.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHome.h"
+#include "cli/CliMessage.h"
 #include "cli/CliOptions.h"
 
 namespace orv::cli {

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QSplashScreen>
 
-#include "gui/window/MainWindow.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/window/MainWindow.h"
 #include "gui/window/SplashScreen.h"
 #include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
 
     const StartupOptions options = StartupOptions::parse(QApplication::arguments().mid(1));
     if (options.invalidAddress) {
-        showMessage(nullptr, {.text = kInvalidAddressText, .caption = "Error", .icon = QMessageBox::Critical});
+        showMessage(
+            nullptr,
+            {.text = kInvalidAddressText, .caption = "Error", .icon = QMessageBox::Critical});
         return 0;
     }
     QPointer<QSplashScreen> splash;

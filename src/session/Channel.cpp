@@ -67,7 +67,8 @@ int Channel::read(uint8_t* dst, int max) {
                 atMark_ = ::ioctl(fd_, SIOCATMARK, &mark) == 0 && mark != 0;
             }
         }
-        const std::size_t take = std::min<std::size_t>(fill_ - pos_, static_cast<std::size_t>(max - delivered));
+        const std::size_t take =
+            std::min<std::size_t>(fill_ - pos_, static_cast<std::size_t>(max - delivered));
         std::copy_n(rbuf_.data() + pos_, take, dst + delivered);
         pos_ += take;
         delivered += static_cast<int>(take);
@@ -85,7 +86,8 @@ int Channel::queryInput() {
     return static_cast<int>(fill_ - pos_);
 }
 
-int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore) {
+int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark,
+                       std::vector<uint8_t>* urgentBefore) {
     endsAtMark = false;
     if (fd_ < 0) return 0;
     if (pos_ == fill_ && rlogin_ && urgentBefore) {
@@ -102,7 +104,8 @@ int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<
         --pos_;
     }
     const std::size_t n = fill_ - pos_;
-    out.insert(out.end(), rbuf_.begin() + static_cast<long>(pos_), rbuf_.begin() + static_cast<long>(fill_));
+    out.insert(out.end(), rbuf_.begin() + static_cast<long>(pos_),
+               rbuf_.begin() + static_cast<long>(fill_));
     pos_ = fill_;
     endsAtMark = atMark_;
     return static_cast<int>(n);
@@ -127,7 +130,8 @@ int Channel::write(std::span<const uint8_t> bytes) {
 
 bool Channel::flush() {
     while (queueHead_ < queue_.size()) {
-        ssize_t n = ::send(fd_, queue_.data() + queueHead_, queue_.size() - queueHead_, MSG_NOSIGNAL);
+        ssize_t n =
+            ::send(fd_, queue_.data() + queueHead_, queue_.size() - queueHead_, MSG_NOSIGNAL);
         if (n < 0) {
             if (wouldBlock(errno)) {
                 // Wait for the socket to take more. What was sent is dropped from the front, so

@@ -14,7 +14,7 @@ namespace orv::session {
 
 class Channel : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kLost = -16;  // the connection is gone
     // A writer that finds more than this queued waits for drained() before writing more; the
     // session stops reading from the host meanwhile, so a host that floods requests and never
@@ -38,7 +38,8 @@ public:
     // chunk ends right before the urgent mark (Rlogin). On Rlogin sessions an urgent byte that
     // is due before this chunk's data is appended to urgentBefore: a read that starts at the mark
     // would otherwise step over the urgent byte, and the system then forgets it.
-    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark, std::vector<uint8_t>* urgentBefore = nullptr);
+    int readChunk(std::vector<uint8_t>& out, bool& endsAtMark,
+                  std::vector<uint8_t>* urgentBefore = nullptr);
     // Bytes waiting in the receive buffer (without reading the socket).
     int buffered() const { return static_cast<int>(fill_ - pos_); }
     // Discards the unread bytes.
@@ -52,7 +53,10 @@ public:
     int setLineMode(bool /*eightBit*/) { return 0; }
     int setEventMask(int /*mask*/) { return 0; }
     int modemStatus() const { return 0; }
-    int checkCarrier() { queryInput(); return 0; }  // the carrier is always present
+    int checkCarrier() {
+        queryInput();
+        return 0;
+    }  // the carrier is always present
     // Rlogin: the urgent bytes available now (usually one).
     std::vector<uint8_t> readUrgent();
 
@@ -65,13 +69,13 @@ public:
     void setReadNotifications(bool on);
     void close();
 
-signals:
+  signals:
     void readyRead();
     void urgentData();
-    void drained();          // the send queue has emptied after the socket had held it back
-    void connectionLost();   // peer closed, or a hard send or receive error
+    void drained();         // the send queue has emptied after the socket had held it back
+    void connectionLost();  // peer closed, or a hard send or receive error
 
-private:
+  private:
     void onWritable();
     void lose();
     bool flush();  // false after a hard error

@@ -1,13 +1,13 @@
 #include "session/ConnectionManager.h"
 
-#include <QHostInfo>
-#include <QTimer>
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QHostInfo>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +20,8 @@ constexpr int kRloginPort = 513;
 
 // The service's port from the services database, else the protocol's fixed port.
 int servicePort(bool rlogin) {
-    if (const servent* s = ::getservbyname(rlogin ? "login" : "telnet", "tcp")) return ntohs(s->s_port);
+    if (const servent* s = ::getservbyname(rlogin ? "login" : "telnet", "tcp"))
+        return ntohs(s->s_port);
     return rlogin ? kRloginPort : kTelnetPort;
 }
 
@@ -41,7 +42,9 @@ bool bindLocalPort(int fd, const QHostAddress& remote, int port) {
 
 // The message for a failed attempt followed by the system's reason.
 QString withReason(const QString& message, int error) {
-    return error == 0 ? message : QString("%1 (%2)").arg(message, QString::fromLocal8Bit(std::strerror(error)));
+    return error == 0
+               ? message
+               : QString("%1 (%2)").arg(message, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 }  // namespace
@@ -67,9 +70,10 @@ void ConnectionManager::start(const book::SessionEntry& entry, const QString& fi
     const int generation = ++generation_;
     rlogin_ = entry.login_protocol == 1;
     firewall_ = entry.use_firewall != 0;
-    host_ = firewall_ ? firewallAddress.left(255)
-                      : QString::fromLatin1(book::textOf(entry.host_address).data(),
-                                            static_cast<int>(book::textOf(entry.host_address).size()));
+    host_ = firewall_
+                ? firewallAddress.left(255)
+                : QString::fromLatin1(book::textOf(entry.host_address).data(),
+                                      static_cast<int>(book::textOf(entry.host_address).size()));
     port_ = firewall_ ? firewallPort : entry.port;
     addresses_.clear();
     next_ = 0;
@@ -82,13 +86,15 @@ void ConnectionManager::start(const book::SessionEntry& entry, const QString& fi
     QTimer::singleShot(0, this, [this, generation] {
         if (generation != generation_ || !active_) return;
         if (host_.trimmed().isEmpty()) {
-            fail(firewall_ ? "Firewall address not specified" : "Host address not specified", "error");
+            fail(firewall_ ? "Firewall address not specified" : "Host address not specified",
+                 "error");
             return;
         }
         emit progress("Connecting " + host_, "Resolving Address");
         if (generation != generation_ || !active_) return;  // cancelled from a handler
         QString literal = host_;
-        if (literal.startsWith('[') && literal.endsWith(']')) literal = literal.mid(1, literal.size() - 2);
+        if (literal.startsWith('[') && literal.endsWith(']'))
+            literal = literal.mid(1, literal.size() - 2);
         QHostAddress numeric;
         if (numeric.setAddress(literal)) {
             addresses_ = {numeric};

@@ -18,7 +18,7 @@ namespace orv::session {
 
 class ConnectionManager : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ConnectionManager(QObject* parent = nullptr);
     ~ConnectionManager() override;
 
@@ -36,7 +36,7 @@ public:
     const QString& hostName() const { return host_; }
     int remotePort() const { return port_; }
 
-signals:
+  signals:
     void progress(const QString& headline, const QString& status);
     // A status-bar note that does not stop the attempt.
     void notice(const QString& text);
@@ -45,7 +45,7 @@ signals:
     // Connected: the socket now belongs to the receiver.
     void established(int fd);
 
-private:
+  private:
     void lookedUp(int generation, const QList<QHostAddress>& addresses, bool error);
     void resolvePort();
     void connectNext();
@@ -66,8 +66,8 @@ private:
     int fd_ = -1;
     int localPort_ = 1023;
     int portAttempts_ = 0;
-    int lastError_ = 0;       // errno of the last failure
-    bool lastAtOnce_ = false; // it failed at once, not while waiting for the host
+    int lastError_ = 0;        // errno of the last failure
+    bool lastAtOnce_ = false;  // it failed at once, not while waiting for the host
     int timeoutMs_ = kDefaultTimeoutMs;
     QTimer attemptTimer_;
     std::unique_ptr<QSocketNotifier> connectNotifier_;

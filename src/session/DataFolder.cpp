@@ -9,7 +9,9 @@ namespace orv::session {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path DataLocation::folderPath() const { return fs::path(dataFolder.toStdString()); }
+std::filesystem::path DataLocation::folderPath() const {
+    return fs::path(dataFolder.toStdString());
+}
 
 DataLocation resolveDataLocation(const QString& homeOption) {
     DataLocation location;
@@ -31,7 +33,8 @@ DataLocation resolveDataLocation(const QString& homeOption) {
 
 bool ensureDataFolder(const DataLocation& location, QString* error) {
     auto fail = [&](const QString& reason) {
-        if (error) *error = QString("Cannot use the data folder %1: %2").arg(location.dataFolder, reason);
+        if (error)
+            *error = QString("Cannot use the data folder %1: %2").arg(location.dataFolder, reason);
         return false;
     };
     if (location.dataFolder.isEmpty()) return fail("no folder could be determined");

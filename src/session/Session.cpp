@@ -44,10 +44,11 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
     terminal_->setCaptureHook(capture_.get());
 
     connect(&cm_, &ConnectionManager::progress, this, &Session::progress);
-    connect(&cm_, &ConnectionManager::failed, this, [this](const QString& message, const QString& caption) {
-        restoreCorrected();
-        emit connectFailed(message, caption);
-    });
+    connect(&cm_, &ConnectionManager::failed, this,
+            [this](const QString& message, const QString& caption) {
+                restoreCorrected();
+                emit connectFailed(message, caption);
+            });
     connect(&cm_, &ConnectionManager::notice, this, &Session::notice);
     connect(&cm_, &ConnectionManager::established, this, &Session::onEstablished);
     connect(&channel_, &Channel::readyRead, this, &Session::pump);
@@ -66,7 +67,8 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
         scheduleAutoStart();
     });
     // A send error can surface in the middle of a batch: end the session from the event loop.
-    connect(&channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
+    connect(
+        &channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
     scriptTimer_.setSingleShot(true);
     connect(&scriptTimer_, &QTimer::timeout, this, [this] {
         if (script_ && !script_->finished()) script_->tick(nowMs());
@@ -84,7 +86,8 @@ Session::~Session() {
 }
 
 QString Session::clockText() const {
-    return online_ ? QString::fromStdString(net::formatOnlineClock(onlineSince_.elapsed())) : QString();
+    return online_ ? QString::fromStdString(net::formatOnlineClock(onlineSince_.elapsed()))
+                   : QString();
 }
 
 void Session::start() {
@@ -161,9 +164,10 @@ void Session::runScript(const std::filesystem::path& file) {
 
 void Session::startScript(const std::filesystem::path& file, bool thenProtocol) {
     protocolAfterScript_ = thenProtocol;
-    script_ = std::make_unique<script::ScriptRun>(file, entry_, static_cast<script::ScriptSender&>(*this),
-                                                  static_cast<script::ScriptMessageSink&>(*this),
-                                                  static_cast<script::ScriptRunEvents*>(this));
+    script_ =
+        std::make_unique<script::ScriptRun>(file, entry_, static_cast<script::ScriptSender&>(*this),
+                                            static_cast<script::ScriptMessageSink&>(*this),
+                                            static_cast<script::ScriptRunEvents*>(this));
     terminal_->setWaitHook(script_.get());
     script_->start(nowMs());
     scheduleScript();
@@ -185,7 +189,8 @@ void Session::pump() {
     const int64_t started = nowMs();
     // Bytes held back when the send queue filled go first.
     bool more = feedHeld();
-    for (int i = 0; more && i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs; ++i) {
+    for (int i = 0; more && i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs;
+         ++i) {
         if (channel_.queueFull()) {
             pauseReading();
             break;
@@ -193,7 +198,8 @@ void Session::pump() {
         chunk_.clear();
         urgentBefore_.clear();
         bool endsAtMark = false;
-        const int n = channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
+        const int n =
+            channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
         for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
         if (n == Channel::kLost) {
             end(true);
@@ -287,7 +293,8 @@ void Session::end(bool byHost) {
     restoreCorrected();
     book::SessionEntry toSave = entry_;
     if (config_.beforeSave) config_.beforeSave(toSave);
-    if (book::SaveWorkingEntry(config_.dataFolder, toSave, config_.entryFile, &message, &detail) != 0)
+    if (book::SaveWorkingEntry(config_.dataFolder, toSave, config_.entryFile, &message, &detail) !=
+        0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
     // The entry was saved with capture_enabled as it is; the held bytes are written now.
     if (capture_->on()) {
@@ -303,7 +310,8 @@ void Session::sendToHost(std::span<const uint8_t> bytes) {
 
 void Session::echo(std::span<const uint8_t> bytes) {
     if (config_.passthrough) {
-        emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+        emit passthroughData(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                        static_cast<int>(bytes.size())));
         captureThrough(bytes);
     } else {
         terminal_->feed(bytes);
@@ -355,7 +363,8 @@ void Session::startCapture() {
 }
 
 void Session::answerCapture(bool overwrite) {
-    if (capture_->state() == output::SessionCapture::State::Asking) captureAnswered(capture_->answer(overwrite));
+    if (capture_->state() == output::SessionCapture::State::Asking)
+        captureAnswered(capture_->answer(overwrite));
 }
 
 void Session::captureAnswered(output::SessionCapture::State state) {
@@ -384,7 +393,8 @@ void Session::passwordRequested() { emit passwordNeeded(); }
 void Session::answerPassword(const QString& password) {
     if (!script_) return;
     const QByteArray text = password.toLocal8Bit();
-    script_->passwordEntered(std::string_view(text.constData(), static_cast<size_t>(text.size())), nowMs());
+    script_->passwordEntered(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                             nowMs());
     scheduleScript();
 }
 

@@ -40,10 +40,10 @@ struct SessionConfig {
     // The file the working entry was read from, where it is saved; empty for a new entry, which
     // is saved as entry_name + ".TEL".
     std::filesystem::path entryFile;
-    int scrollback = 1000;             // ring size (the "scroll" setting)
-    QString firewallAddress;           // "FirewallAddressTelnet"
-    int firewallPort = 23;             // "FirewallPortTelnet"
-    QString localUser;                 // Rlogin: the user running Orvanta
+    int scrollback = 1000;    // ring size (the "scroll" setting)
+    QString firewallAddress;  // "FirewallAddressTelnet"
+    int firewallPort = 23;    // "FirewallPortTelnet"
+    QString localUser;        // Rlogin: the user running Orvanta
     // Pass-through: received data, after Telnet processing, leaves through passthroughData()
     // instead of reaching the emulation (which then answers no queries).
     bool passthrough = false;
@@ -64,7 +64,7 @@ class Session : public QObject,
                 private script::ScriptRunEvents,
                 private term::TerminalEvents {
     Q_OBJECT
-public:
+  public:
     // The working entry must outlive the session; it is saved to its file at every disconnect.
     Session(book::SessionEntry& working, SessionConfig config, QObject* parent = nullptr);
     ~Session() override;
@@ -149,7 +149,7 @@ public:
     void toggleCapture();
     void answerCapture(bool overwrite);
 
-signals:
+  signals:
     void progress(const QString& headline, const QString& status);
     void connectFailed(const QString& message, const QString& caption);
     // Connected; the protocol starts now or after the firewall script.
@@ -180,7 +180,7 @@ signals:
     // A message box about the capture ("File open error").
     void captureMessage(const QString& text, const QString& caption);
 
-private:
+  private:
     // HostOutput: everything the engine sends goes to the channel.
     void sendToHost(std::span<const uint8_t> bytes) override;
     // EchoSink: locally echoed bytes are shown like received ones.

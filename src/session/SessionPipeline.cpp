@@ -37,8 +37,8 @@ void Session::afterBatch() {
 
 void Session::scheduleAutoStart() {
     if (const auto deadline = pipeline_->nextDeadline())
-        autoStartTimer_.start(static_cast<int>(
-            std::max<int64_t>(0, static_cast<int64_t>(*deadline) - nowMs())));
+        autoStartTimer_.start(
+            static_cast<int>(std::max<int64_t>(0, static_cast<int64_t>(*deadline) - nowMs())));
     else
         autoStartTimer_.stop();
 }
@@ -87,8 +87,8 @@ void Session::purgeInput() {
 }
 
 void Session::ToPassThrough::hostData(std::span<const uint8_t> data) {
-    emit session->passthroughData(
-        QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+    emit session->passthroughData(QByteArray(reinterpret_cast<const char*>(data.data()),
+                                             static_cast<qsizetype>(data.size())));
     session->captureThrough(data);
 }
 

@@ -17,9 +17,18 @@ struct DefaultValue {
 
 // Defaults of the known values; "SESSION" and "DOWNLOAD" default to the data folder.
 constexpr DefaultValue kDefaults[] = {
-    {"WarnClose", "1"}, {"Statusbar", "1"}, {"Toolbar", "1"}, {"Bookbox", "1"},
-    {"DiscBox", "1"},   {"telnetw", "0"},   {"telneth", "0"}, {"telnetx", "0"},
-    {"telnety", "0"},   {"TransPrint", "0"}, {"scroll", "1000"}, {"FirewallAddressTelnet", ""},
+    {"WarnClose", "1"},
+    {"Statusbar", "1"},
+    {"Toolbar", "1"},
+    {"Bookbox", "1"},
+    {"DiscBox", "1"},
+    {"telnetw", "0"},
+    {"telneth", "0"},
+    {"telnetx", "0"},
+    {"telnety", "0"},
+    {"TransPrint", "0"},
+    {"scroll", "1000"},
+    {"FirewallAddressTelnet", ""},
     {"FirewallPortTelnet", "23"},
 };
 
@@ -27,8 +36,8 @@ constexpr DefaultValue kDefaults[] = {
 // then digits up to the first non-digit; no digits gives 0; saturates at the 32-bit limits.
 long parseDecimal(const QString& text) {
     int i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                               text[i] == '\v' || text[i] == '\f'))
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
+                               text[i] == '\r' || text[i] == '\v' || text[i] == '\f'))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -45,7 +54,8 @@ long parseDecimal(const QString& text) {
 
 Settings::Settings(const DataLocation& location) : dataFolder_(location.dataFolder) {
     if (location.settingsFile.isEmpty())
-        store_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quorix", "Orvanta");
+        store_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             "Quorix", "Orvanta");
     else
         store_ = std::make_unique<QSettings>(location.settingsFile, QSettings::IniFormat);
 }
@@ -77,24 +87,29 @@ bool Settings::writeText(const QString& name, const QString& text, QString* erro
     store_->sync();
     if (store_->status() == QSettings::NoError) return true;
     if (error) {
-        const QString reason =
-            store_->status() == QSettings::AccessError ? "it cannot be written" : "its contents are not readable";
+        const QString reason = store_->status() == QSettings::AccessError
+                                   ? "it cannot be written"
+                                   : "its contents are not readable";
         *error = QString("Cannot save the setting \"%1\" in %2: %3").arg(name, storeName(), reason);
     }
     return false;
 }
 
 QString Settings::defaultText(const QString& name) const {
-    if (name.compare("SESSION", Qt::CaseInsensitive) == 0 || name.compare("DOWNLOAD", Qt::CaseInsensitive) == 0)
+    if (name.compare("SESSION", Qt::CaseInsensitive) == 0 ||
+        name.compare("DOWNLOAD", Qt::CaseInsensitive) == 0)
         return dataFolder_;
     for (const auto& d : kDefaults)
-        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0) return QString::fromLatin1(d.text);
+        if (name.compare(QLatin1String(d.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(d.text);
     return {};
 }
 
 QString Settings::readText(const QString& name) const { return readText(name, defaultText(name)); }
 
-long Settings::readNumber(const QString& name) const { return readNumber(name, parseDecimal(defaultText(name))); }
+long Settings::readNumber(const QString& name) const {
+    return readNumber(name, parseDecimal(defaultText(name)));
+}
 
 int Settings::scrollbackLines() const {
     const long lines = readNumber("scroll");

@@ -13,7 +13,7 @@ class QSettings;
 namespace orv::session {
 
 class Settings {
-public:
+  public:
     explicit Settings(const DataLocation& location);
     ~Settings();
     Settings(const Settings&) = delete;
@@ -44,7 +44,7 @@ public:
     // Where the values are stored (a file path, or the registry path on Windows).
     QString storeName() const;
 
-private:
+  private:
     QString existingKey(const QString& name) const;
 
     std::unique_ptr<QSettings> store_;

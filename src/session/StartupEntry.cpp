@@ -13,7 +13,8 @@ book::SessionEntry loadStartupDefaultEntry(const DataLocation& location, const S
     const auto folder = location.folderPath();
     book::SessionEntry entry = book::startupDefaults(folder, startup);
     std::string why;
-    if (book::LoadDefaultEntry(folder, entry, &why) != 0 && problem) *problem = QString::fromStdString(why);
+    if (book::LoadDefaultEntry(folder, entry, &why) != 0 && problem)
+        *problem = QString::fromStdString(why);
     return entry;
 }
 

@@ -14,21 +14,30 @@ namespace fs = std::filesystem;
 BookMessage BookMessage::disconnectFirst() { return {.text = "You must disconnect first"}; }
 
 BookMessage BookMessage::confirmDelete() {
-    return {.text = "Are you sure, you want to delete this entry ?", .icon = Icon::Question, .beep = true, .yesNo = true};
+    return {.text = "Are you sure, you want to delete this entry ?",
+            .icon = Icon::Question,
+            .beep = true,
+            .yesNo = true};
 }
 
 BookMessage BookMessage::noName() {
-    return {.text = "No service name or lllegal service name specified.\n(see help on troubleshooting)", .beep = true};
+    return {
+        .text = "No service name or lllegal service name specified.\n(see help on troubleshooting)",
+        .beep = true};
 }
 
 BookMessage BookMessage::noAddress() { return {.text = "No address specified"}; }
 
 BookMessage BookMessage::noUserName() {
-    return {.text = "Must enter username to login", .caption = "Error", .icon = Icon::Error, .beep = true};
+    return {.text = "Must enter username to login",
+            .caption = "Error",
+            .icon = Icon::Error,
+            .beep = true};
 }
 
 BookMessage BookMessage::saveFailed(const QString& detail) {
-    QString text = QString::fromLatin1(book::kSaveFailedText.data(), static_cast<int>(book::kSaveFailedText.size()));
+    QString text = QString::fromLatin1(book::kSaveFailedText.data(),
+                                       static_cast<int>(book::kSaveFailedText.size()));
     if (!detail.isEmpty()) text += "\n" + detail;
     return {.text = text, .caption = "Error", .beep = true};
 }
@@ -38,10 +47,12 @@ std::vector<BookEntry> listEntries(const fs::path& folder) {
     for (const fs::path& file : book::listEntryFiles(folder)) {
         book::SessionEntry e;
         // An unreadable file is left out; the entries after it are still listed.
-        if (book::ReadEntryFile(file, e) == 0) entries.push_back({std::string(book::textOf(e.entry_name)), file});
+        if (book::ReadEntryFile(file, e) == 0)
+            entries.push_back({std::string(book::textOf(e.entry_name)), file});
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const BookEntry& a, const BookEntry& b) { return std::tie(a.name, a.file) < std::tie(b.name, b.file); });
+    std::sort(entries.begin(), entries.end(), [](const BookEntry& a, const BookEntry& b) {
+        return std::tie(a.name, a.file) < std::tie(b.name, b.file);
+    });
     return entries;
 }
 
@@ -60,7 +71,8 @@ std::string entryAddress(const fs::path& file) {
 bool deleteEntry(const fs::path& file, std::string* error) {
     std::error_code ec;
     if (fs::remove(file, ec)) return true;
-    if (error) *error = "cannot delete " + file.string() + (ec ? ": " + ec.message() : std::string());
+    if (error)
+        *error = "cannot delete " + file.string() + (ec ? ": " + ec.message() : std::string());
     return false;
 }
 
@@ -100,7 +112,8 @@ bool saveOnCancel(const book::SessionEntry& entry, bool newEntry) {
     return !newEntry && !book::textOf(entry.host_address).empty();
 }
 
-book::SessionEntry newEntryFrom(const book::SessionEntry& reloadedDefault, const book::LogFont& fontInUse) {
+book::SessionEntry newEntryFrom(const book::SessionEntry& reloadedDefault,
+                                const book::LogFont& fontInUse) {
     book::SessionEntry e = reloadedDefault;
     e.font = fontInUse;
     return e;
@@ -120,7 +133,8 @@ FirewallHost readFirewallHost(const Settings& settings) {
             static_cast<int>(settings.readNumber("FirewallPortTelnet", 23))};
 }
 
-bool writeFirewallHost(Settings& settings, const QString& address, const QString& portText, QString* error) {
+bool writeFirewallHost(Settings& settings, const QString& address, const QString& portText,
+                       QString* error) {
     const int port = std::max(0, static_cast<int>(portFromText(portText)));
     return settings.writeText("FirewallPortTelnet", QString::number(port), error) &&
            settings.writeText("FirewallAddressTelnet", address.left(255), error);

@@ -46,7 +46,8 @@ std::vector<BookEntry> listEntries(const std::filesystem::path& folder);
 
 // Reads the entry in `file` into `entry` and makes `file` the one it is saved to (`entryFile`).
 // False, with both unchanged, when the file cannot be read.
-bool readEntry(const std::filesystem::path& file, book::SessionEntry& entry, std::filesystem::path& entryFile);
+bool readEntry(const std::filesystem::path& file, book::SessionEntry& entry,
+               std::filesystem::path& entryFile);
 
 // The host address stored in the entry file, empty when it cannot be read.
 std::string entryAddress(const std::filesystem::path& file);
@@ -68,11 +69,11 @@ int SaveEditedEntry(const std::filesystem::path& folder, const book::SessionEntr
 // (host, name and the reserved fields after them) and the port. Everything else, as changed by
 // the sub-dialogs meanwhile, stays.
 class EditorKeep {
-public:
+  public:
     explicit EditorKeep(const book::SessionEntry& entry);
     void restore(book::SessionEntry& entry) const;
 
-private:
+  private:
     std::array<uint8_t, 164> head_{};
     int32_t port_ = 0;
 };
@@ -82,7 +83,8 @@ private:
 bool saveOnCancel(const book::SessionEntry& entry, bool newEntry);
 
 // A new entry: the default record as just reloaded from Default.tel, with the font now in use.
-book::SessionEntry newEntryFrom(const book::SessionEntry& reloadedDefault, const book::LogFont& fontInUse);
+book::SessionEntry newEntryFrom(const book::SessionEntry& reloadedDefault,
+                                const book::LogFont& fontInUse);
 
 // A port typed into a field: its leading decimal digits (blanks before them allowed), 0 when
 // there are none, saturated at 65535.
@@ -96,6 +98,7 @@ struct FirewallHost {
 FirewallHost readFirewallHost(const Settings& settings);
 // Writes the address (at most 255 characters) and the port field's number ("%d", 0 when not a
 // positive number). False when the settings cannot be written.
-bool writeFirewallHost(Settings& settings, const QString& address, const QString& portText, QString* error = nullptr);
+bool writeFirewallHost(Settings& settings, const QString& address, const QString& portText,
+                       QString* error = nullptr);
 
 }  // namespace orv::session

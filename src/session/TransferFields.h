@@ -7,21 +7,21 @@
 namespace orv::session {
 
 struct TransferFields {
-    QString title;          // "File Receiving" or "Sending"
-    QString remaining;      // "Remaining time:" HH:MM:SS
-    QString protocol;       // "Protocol:"
-    QString fileName;       // "Filename:" without folder
-    QString fileSize;       // "Filesize:" decimal, "Unknown", or "%lu appx."
-    QString byteCount;      // "Byte Count:"
-    QString elapsed;        // "Elapsed time:"
-    QString rate;           // "Char/Sec:"
-    QString status;         // "Status:"
-    QString error;          // "Error:"
-    QString totalErrors;    // "Total Errors:"
-    QString percentText;    // "42 %" or "?"
-    int percent = 0;        // the bar, 0..100; no bar while the size is unknown
+    QString title;        // "File Receiving" or "Sending"
+    QString remaining;    // "Remaining time:" HH:MM:SS
+    QString protocol;     // "Protocol:"
+    QString fileName;     // "Filename:" without folder
+    QString fileSize;     // "Filesize:" decimal, "Unknown", or "%lu appx."
+    QString byteCount;    // "Byte Count:"
+    QString elapsed;      // "Elapsed time:"
+    QString rate;         // "Char/Sec:"
+    QString status;       // "Status:"
+    QString error;        // "Error:"
+    QString totalErrors;  // "Total Errors:"
+    QString percentText;  // "42 %" or "?"
+    int percent = 0;      // the bar, 0..100; no bar while the size is unknown
     bool sizeKnown = false;
-    bool ended = false;     // Cancel has become OK
+    bool ended = false;  // Cancel has become OK
     bool operator==(const TransferFields&) const = default;
 };
 

@@ -15,7 +15,7 @@
 namespace orv::session {
 
 class HostDataConsumer {
-public:
+  public:
     virtual ~HostDataConsumer() = default;
     // Decoded host data, in order, in chunks of any size.
     virtual void hostData(std::span<const uint8_t> data) = 0;
@@ -26,7 +26,7 @@ public:
 };
 
 class TransferLink {
-public:
+  public:
     virtual ~TransferLink() = default;
     // Data bytes to the host, in one write; the session applies the protocol's encoding.
     virtual void sendData(std::span<const uint8_t> bytes) = 0;

@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "book/SessionEntry.h"
 #include "CliProcess.h"
+#include "book/SessionEntry.h"
 #include "net/HostOutput.h"
 #include "term/ScreenDump.h"
 #include "term/Terminal.h"
@@ -25,7 +25,7 @@ ReplayRun replay(const QStringList& args, const QByteArray& stdinBytes = {}) {
 }
 
 class Replay : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString file(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
@@ -51,11 +51,12 @@ TEST_F(Replay, DumpsTheScreenEscapedWithTheCursor) {
 TEST_F(Replay, OutputsFollowInFixedOrderAndRepliesGoToTheirFile) {
     const QString in = file("in", "ab\xff\xfd\x18\r\nc");
     const QString replies = dir.filePath("replies");
-    const ReplayRun r = replay({"--dump-history", "--replay", in, "--rows", "24", "--scrollback", "24",
-                          "--dump-attributes", "--dump-screen", "--replies", replies});
+    const ReplayRun r = replay({"--dump-history", "--replay", in, "--rows", "24", "--scrollback",
+                                "24", "--dump-attributes", "--dump-screen", "--replies", replies});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QByteArray screen = "ab\nc\n" + blankRows(22) + "cursor: 2,2\n";
-    QByteArray attrs = "7070" + QByteArray(78 * 2, '0') + "\n" + "70" + QByteArray(79 * 2, '0') + "\n";
+    QByteArray attrs =
+        "7070" + QByteArray(78 * 2, '0') + "\n" + "70" + QByteArray(79 * 2, '0') + "\n";
     for (int i = 0; i < 22; ++i) attrs += QByteArray(160, '0') + "\n";
     const QByteArray history = "ab\nc\n" + blankRows(22);
     EXPECT_EQ(r.out, screen + attrs + history);
@@ -65,16 +66,22 @@ TEST_F(Replay, OutputsFollowInFixedOrderAndRepliesGoToTheirFile) {
 }
 
 TEST_F(Replay, OptionsShapeTheTerminal) {
-    const QString in = file("in", "a\xff" "b\x1b" "c");
-    const ReplayRun r = replay({"--replay", in, "--rlogin", "--term", "1", "--columns", "132", "--rows", "30",
-                          "--dump-attributes"});
+    const QString in = file("in",
+                            "a\xff"
+                            "b\x1b"
+                            "c");
+    const ReplayRun r = replay({"--replay", in, "--rlogin", "--term", "1", "--columns", "132",
+                                "--rows", "30", "--dump-attributes"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.split('\n');
     EXPECT_EQ(lines.size(), 31);  // 30 rows and the empty rest after the last newline
     EXPECT_EQ(lines[0].size(), 264);
 
     const ReplayRun s = replay({"--replay", in, "--rlogin", "--term", "1"});
-    EXPECT_TRUE(s.out.startsWith("a\xff" "bc\n")) << s.out.toStdString();
+    EXPECT_TRUE(
+        s.out.startsWith("a\xff"
+                         "bc\n"))
+        << s.out.toStdString();
 }
 
 TEST_F(Replay, WorkingEntryComesFromTheDataFolder) {
@@ -82,7 +89,8 @@ TEST_F(Replay, WorkingEntryComesFromTheDataFolder) {
     e.wide_columns = 1;
     e.autowrap = 0;
     const auto image = orv::book::serialize(e);
-    file("Wide.TEL", QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size())));
+    file("Wide.TEL",
+         QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size())));
     const QString in = file("in", QByteArray(140, 'y'));
     const ReplayRun r = replay({"--replay", in, "--home", dir.path(), "--entry", "wide"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -101,7 +109,8 @@ TEST_F(Replay, LongInputGivesTheScreenAndRepliesOfPumpBatches) {
     QByteArray input;
     for (int i = 0; input.size() < 300000; ++i) {
         input += "line " + QByteArray::number(i) + " \x1b[" + QByteArray::number(i % 24 + 1) + ";" +
-                 QByteArray::number(i % 70 + 1) + "H\x1b[1;3" + QByteArray::number(i % 8) + "mtext\x1b[0m\r\n";
+                 QByteArray::number(i % 70 + 1) + "H\x1b[1;3" + QByteArray::number(i % 8) +
+                 "mtext\x1b[0m\r\n";
         if (i % 97 == 0) input += "\x1b[6n";
     }
     for (int edge : {65472, 2 * 65472, 1023 * 70}) input.insert(edge - 2, "\x1b[6n");
@@ -112,16 +121,20 @@ TEST_F(Replay, LongInputGivesTheScreenAndRepliesOfPumpBatches) {
     terminal.setNetworkSession(true);
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.constData());
     for (qsizetype at = 0; at < input.size(); at += 1023)
-        terminal.feed(std::span(bytes + at, static_cast<size_t>(std::min<qsizetype>(1023, input.size() - at))));
-    const QByteArray wantScreen = QByteArray::fromStdString(orv::term::dumpScreen(terminal.screen()));
-    const QByteArray wantReplies(reinterpret_cast<const char*>(sent.all.data()), static_cast<qsizetype>(sent.all.size()));
+        terminal.feed(std::span(bytes + at,
+                                static_cast<size_t>(std::min<qsizetype>(1023, input.size() - at))));
+    const QByteArray wantScreen =
+        QByteArray::fromStdString(orv::term::dumpScreen(terminal.screen()));
+    const QByteArray wantReplies(reinterpret_cast<const char*>(sent.all.data()),
+                                 static_cast<qsizetype>(sent.all.size()));
     ASSERT_GT(wantReplies.count("R"), 3000 / 97);
 
     const QString in = file("in", input);
     const QString replies = dir.filePath("replies");
     for (const QString& source : {in, QString("-")}) {
         QFile::remove(replies);
-        const ReplayRun r = replay({"--replay", source, "--replies", replies}, source == "-" ? input : QByteArray());
+        const ReplayRun r = replay({"--replay", source, "--replies", replies},
+                                   source == "-" ? input : QByteArray());
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, wantScreen) << source.toStdString();
         QFile f(replies);

@@ -112,13 +112,15 @@ TEST(ShowEntry, EscapesTextAndListsRawFields) {
     orv::testing::put(img, 2398, 2, 65535);
     orv::testing::put(img, 2426, 4, uint32_t(-1));
     orv::testing::putText(img, 2346, "Fixed\\Sys");
-    writeFile(tmp.path() + "/odd.TEL", QByteArray(reinterpret_cast<const char*>(img.data()), img.size()));
+    writeFile(tmp.path() + "/odd.TEL",
+              QByteArray(reinterpret_cast<const char*>(img.data()), img.size()));
 
     CliRun r = runCli({"--show-entry", "ODD", "--home", tmp.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const char* line : {"host_address = a\\\\b\\x01\\xE9\n", "entry_name = Odd\n", "reserved_186 = 1 2\n",
-                             "background_color = 0x00ff8000\n", "max_errors = 65535\n", "port = -1\n",
-                             "face=Fixed\\\\Sys\n", "download_dir = \n"})
+    for (const char* line :
+         {"host_address = a\\\\b\\x01\\xE9\n", "entry_name = Odd\n", "reserved_186 = 1 2\n",
+          "background_color = 0x00ff8000\n", "max_errors = 65535\n", "port = -1\n",
+          "face=Fixed\\\\Sys\n", "download_dir = \n"})
         EXPECT_TRUE(r.out.contains(line)) << line << "\nin\n" << r.out.toStdString();
 }
 
@@ -127,7 +129,10 @@ TEST(ShowEntry, UnusableInputExits64WithAReason) {
     writeFile(tmp.path() + "/short.tel", QByteArray(2441, 'x'));
     writeFile(tmp.path() + "/long.tel", QByteArray(2443, 'x'));
     writeFile(tmp.path() + "/plain", "x");
-    struct { QStringList args; const char* reason; } cases[] = {
+    struct {
+        QStringList args;
+        const char* reason;
+    } cases[] = {
         {{"--home", tmp.path(), "--show-entry", "missing"}, "missing"},
         {{"--home", tmp.path(), "--show-entry", "short"}, "short.tel"},
         {{"--home", tmp.path(), "--show-entry", "long"}, "long.tel"},
@@ -143,5 +148,6 @@ TEST(ShowEntry, UnusableInputExits64WithAReason) {
         EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
-    EXPECT_EQ(QFileInfo(tmp.path() + "/short.tel").size(), 2441) << "a bad entry file is left as it was";
+    EXPECT_EQ(QFileInfo(tmp.path() + "/short.tel").size(), 2441)
+        << "a bad entry file is left as it was";
 }

@@ -37,7 +37,8 @@ TEST(TransferCli, UsageErrorsExit64BeforeConnecting) {
          "orvanta-cli: --receive out.bin: ymodem takes its file names from the host: give "
          "--receive alone (and --download-dir DIR)\n"},
         {{"--protocol", "ascii", "--send", h + "/a.bin," + h + "/a.bin"},
-         ("orvanta-cli: --send " + h + "/a.bin," + h + "/a.bin: ascii sends one file: give --send FILE\n")
+         ("orvanta-cli: --send " + h + "/a.bin," + h +
+          "/a.bin: ascii sends one file: give --send FILE\n")
              .toUtf8()
              .constData()},
         {{"--protocol", "xmodem", "--receive", h},

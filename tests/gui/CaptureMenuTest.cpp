@@ -7,10 +7,10 @@
 
 #include "GuiFixture.h"
 #include "Peers.h"
+#include "gui/terminal/TerminalView.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
-#include "gui/terminal/TerminalView.h"
 #include "output/SessionCapture.h"
 #include "session/Session.h"
 
@@ -29,7 +29,8 @@ bool hasRow(orv::session::Session& session, const char* text) {
     const auto& m = session.terminal().screen();
     for (int r = 0; r < m.rows(); ++r) {
         const auto& line = m.line(m.slotOfRow(r));
-        if (std::string_view(reinterpret_cast<const char*>(line.text.data()), line.length) == text) return true;
+        if (std::string_view(reinterpret_cast<const char*>(line.text.data()), line.length) == text)
+            return true;
     }
     return false;
 }
@@ -107,7 +108,8 @@ TEST_F(GuiTest, LogThatCannotBeWrittenAnyMoreStopsCaptureWithANotice) {
     QTest::keyClicks(w.view(), "seq 1000 1400");
     QTest::keyClick(w.view(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item->isChecked(); }, 10000));
-    EXPECT_TRUE(w.statusPanel()->help().contains("cannot be written")) << w.statusPanel()->help().toStdString();
+    EXPECT_TRUE(w.statusPanel()->help().contains("cannot be written"))
+        << w.statusPanel()->help().toStdString();
     EXPECT_EQ(w.workingEntry().capture_enabled, 0);
     w.session().disconnect();
 }

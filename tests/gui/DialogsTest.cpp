@@ -9,11 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "gui/window/AboutDialog.h"
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
 #include "gui/prefs/ViewOptions.h"
 #include "gui/prefs/ViewOptionsDialog.h"
+#include "gui/window/AboutDialog.h"
 #include "gui/window/WindowPlacement.h"
 #include "session/Settings.h"
 
@@ -31,7 +31,8 @@ TEST(ViewOptions, WritesOnlyChangedValuesInItsOrder) {
     const ViewOptions inUse;  // all on
 
     EXPECT_TRUE(ViewOptions::writeChanged(settings, inUse, inUse).isEmpty());
-    EXPECT_EQ(settings.readText("Statusbar", "<missing>"), "<missing>") << "nothing written without changes";
+    EXPECT_EQ(settings.readText("Statusbar", "<missing>"), "<missing>")
+        << "nothing written without changes";
 
     ViewOptions off{false, false, false, false, false};
     EXPECT_EQ(ViewOptions::writeChanged(settings, inUse, off),

@@ -31,7 +31,8 @@ TEST_F(GuiTest, TypedCommandIsAnsweredOnTheScreen) {
     ASSERT_TRUE(peer.ok()) << peer.error();
     MainWindow& w = startConnected(peer.port());
     ASSERT_TRUE(w.session().online());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screenRows(w.session()).join('\n').contains("$ "); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screenRows(w.session()).join('\n').contains("$ "); }, 10000))
         << screenRows(w.session()).join('\n').toStdString();
 
     // The quotes make the answer differ from the echoed command line.

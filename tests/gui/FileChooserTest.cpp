@@ -14,7 +14,7 @@ namespace {
 using namespace orv::gui;
 
 class FileChooserTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous = setMessageHandler([this](QWidget*, const MessageRequest& r) {
             seen.push_back(r.text);
@@ -43,12 +43,14 @@ protected:
 TEST_F(FileChooserTest, ShowsTheTitleAndFileTypesOfTheRequest) {
     FileChooser chooser(request(true));
     EXPECT_EQ(chooser.windowTitle(), "Upload");
-    EXPECT_EQ(chooser.nameFilters(), QStringList({"Text files (*.txt)", "(*)"})) << "*.* is every file";
+    EXPECT_EQ(chooser.nameFilters(), QStringList({"Text files (*.txt)", "(*)"}))
+        << "*.* is every file";
     EXPECT_EQ(chooser.selectedNameFilter(), "Text files (*.txt)");
     EXPECT_EQ(chooser.nameField()->text(), "*.txt");
     EXPECT_EQ(chooser.directory().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_TRUE(chooser.testOption(QFileDialog::DontUseNativeDialog));
-    EXPECT_EQ(FileChooser::nameFiltersFor({{"Pictures", "*.png;*.jpg"}}), QStringList({"Pictures (*.png *.jpg)"}));
+    EXPECT_EQ(FileChooser::nameFiltersFor({{"Pictures", "*.png;*.jpg"}}),
+              QStringList({"Pictures (*.png *.jpg)"}));
 }
 
 TEST_F(FileChooserTest, AMissingFileIsRefusedOnlyWhenItMustExist) {
@@ -95,7 +97,8 @@ TEST_F(FileChooserTest, TheChosenFilesFolderIsWhereTheNextChooserOpens) {
     chooser.accept();
     ASSERT_EQ(chooser.result(), QDialog::Accepted);
     EXPECT_EQ(chooser.chosenPath(), QDir(dir.filePath("sub dir")).absoluteFilePath("data.bin"));
-    EXPECT_EQ(FileChooser(request(true)).directory().absolutePath(), QDir(dir.filePath("sub dir")).absolutePath());
+    EXPECT_EQ(FileChooser(request(true)).directory().absolutePath(),
+              QDir(dir.filePath("sub dir")).absolutePath());
 }
 
 }  // namespace

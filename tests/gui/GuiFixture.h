@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "gui/window/MainWindow.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/window/MainWindow.h"
 #include "gui/window/StartupOptions.h"
 #include "session/DataFolder.h"
 #include "session/Session.h"
@@ -23,7 +23,7 @@
 namespace orv::gui::test {
 
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         location_.dataFolder = dir_.path();
@@ -61,7 +61,8 @@ protected:
     MainWindow& startConnected(int port) {
         setSetting("Bookbox", "1");
         MainWindow& w = start({"127.0.0.1", QString::number(port)});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000)) << "connected at start";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+            << "connected at start";
         return w;
     }
 
@@ -76,18 +77,19 @@ protected:
     session::DataLocation location_;
     std::unique_ptr<MainWindow> window_;
 
-private:
+  private:
     MessageHandler previous_;
 };
 
 // A host on loopback that accepts one connection and keeps what it receives.
 class LoopbackHost {
-public:
+  public:
     LoopbackHost() {
         server_.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             socket_ = server_.nextPendingConnection();
-            QObject::connect(socket_, &QTcpSocket::readyRead, [this] { received += socket_->readAll(); });
+            QObject::connect(socket_, &QTcpSocket::readyRead,
+                             [this] { received += socket_->readAll(); });
         });
     }
     int port() const { return server_.serverPort(); }
@@ -97,7 +99,7 @@ public:
     }
     QByteArray received;
 
-private:
+  private:
     QTcpServer server_;
     QTcpSocket* socket_ = nullptr;
 };

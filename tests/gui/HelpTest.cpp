@@ -17,7 +17,8 @@ TEST(Help, EveryContextOpensItsPageAtItsAnchor) {
     });
     ASSERT_FALSE(Help::folder().isEmpty());
 
-    for (int context : {150, 170, 180, 240, 250, 260, 350, 370, 410, 440, 450, 480, 500, 510, 520, 540}) {
+    for (int context :
+         {150, 170, 180, 240, 250, 260, 350, 370, 410, 440, 450, 480, 500, 510, 520, 540}) {
         SCOPED_TRACE(context);
         ASSERT_TRUE(Help::open(context));
         const QUrl& u = opened.back();

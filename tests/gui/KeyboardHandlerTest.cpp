@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "gui/prefs/KeyMapInstall.h"
 #include "gui/prefs/KeyDefinitionDialog.h"
-#include "gui/terminal/KeyboardHandler.h"
+#include "gui/prefs/KeyMapInstall.h"
 #include "gui/prefs/KeymapEditor.h"
+#include "gui/terminal/KeyboardHandler.h"
 #include "session/Session.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct Key {
 
 // A session connected to a listener on loopback that the test reads from.
 class ConnectedSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         data = folder.path().toStdString();
@@ -46,7 +46,8 @@ protected:
         session = std::make_unique<orv::session::Session>(entry, config);
         handler = std::make_unique<KeyboardHandler>(*session);
         session->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections() && session->online(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return server.hasPendingConnections() && session->online(); }, 10000));
         host = server.nextPendingConnection();
         wire([] {});  // the Telnet opening requests
     }
@@ -58,10 +59,12 @@ protected:
         session->sendTelnetCommand(241);
         const QByteArray marker("\xff\xf1", 2);
         QByteArray got;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            got += host->readAll();
-            return got.endsWith(marker);
-        }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                got += host->readAll();
+                return got.endsWith(marker);
+            },
+            10000));
         got.chop(marker.size());
         return got;
     }
@@ -75,11 +78,22 @@ protected:
                 handler->keyRelease(&e);
         };
         switch (k.what) {
-        case Key::Tap: event(QEvent::KeyPress, false); event(QEvent::KeyRelease, false); break;
-        case Key::Press: event(QEvent::KeyPress, false); break;
-        case Key::Release: event(QEvent::KeyRelease, false); break;
-        case Key::RepeatPress: event(QEvent::KeyPress, true); break;
-        case Key::RepeatRelease: event(QEvent::KeyRelease, true); break;
+            case Key::Tap:
+                event(QEvent::KeyPress, false);
+                event(QEvent::KeyRelease, false);
+                break;
+            case Key::Press:
+                event(QEvent::KeyPress, false);
+                break;
+            case Key::Release:
+                event(QEvent::KeyRelease, false);
+                break;
+            case Key::RepeatPress:
+                event(QEvent::KeyPress, true);
+                break;
+            case Key::RepeatRelease:
+                event(QEvent::KeyRelease, true);
+                break;
         }
     }
 
@@ -117,38 +131,70 @@ TEST_F(Keyboard, KeysReachTheHostAsTheModesSay) {
         {"shifted letter", none, {shiftDown, {Qt::Key_A, Qt::ShiftModifier, "A"}, shiftUp}, "A"},
         {"ctrl+c", none, {ctrlDown, {Qt::Key_C, Qt::ControlModifier, "\x03"}, ctrlUp}, "\x03"},
         {"ctrl+c without text", none, {ctrlDown, {Qt::Key_C, Qt::ControlModifier}, ctrlUp}, "\x03"},
-        {"ctrl+[ is escape", none, {ctrlDown, {Qt::Key_BracketLeft, Qt::ControlModifier}, ctrlUp}, "\x1b"},
-        {"latin-1 character", none, {{Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9))}}, "\xe9"},
-        {"windows-1252 character", none, {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20ac))}}, "\x80"},
-        {"character outside the code page", none, {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x4e2d))}}, ""},
+        {"ctrl+[ is escape",
+         none,
+         {ctrlDown, {Qt::Key_BracketLeft, Qt::ControlModifier}, ctrlUp},
+         "\x1b"},
+        {"latin-1 character",
+         none,
+         {{Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9))}},
+         "\xe9"},
+        {"windows-1252 character",
+         none,
+         {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20ac))}},
+         "\x80"},
+        {"character outside the code page",
+         none,
+         {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x4e2d))}},
+         ""},
         {"up", none, {{Qt::Key_Up}}, "\x1b[A"},
         {"up, cursor keys in application mode",
-         [](auto& m, auto&) { m.cursorKeysApplication = true; }, {{Qt::Key_Up}}, "\x1bOA"},
+         [](auto& m, auto&) { m.cursorKeysApplication = true; },
+         {{Qt::Key_Up}},
+         "\x1bOA"},
         {"home", none, {{Qt::Key_Home}}, "\x1b[1~"},
         {"keypad 5, numeric", none, {{Qt::Key_5, Qt::KeypadModifier, "5"}}, "5"},
-        {"keypad 5, application", [](auto& m, auto&) { m.keypadApplication = true; },
-         {{Qt::Key_5, Qt::KeypadModifier, "5"}}, "\x1bOu"},
-        {"main 5, application", [](auto& m, auto&) { m.keypadApplication = true; },
-         {{Qt::Key_5, Qt::NoModifier, "5"}}, "5"},
-        {"keypad enter, application", [](auto& m, auto&) { m.keypadApplication = true; },
-         {{Qt::Key_Enter, Qt::KeypadModifier, "\r"}}, "\x1bOM"},
+        {"keypad 5, application",
+         [](auto& m, auto&) { m.keypadApplication = true; },
+         {{Qt::Key_5, Qt::KeypadModifier, "5"}},
+         "\x1bOu"},
+        {"main 5, application",
+         [](auto& m, auto&) { m.keypadApplication = true; },
+         {{Qt::Key_5, Qt::NoModifier, "5"}},
+         "5"},
+        {"keypad enter, application",
+         [](auto& m, auto&) { m.keypadApplication = true; },
+         {{Qt::Key_Enter, Qt::KeypadModifier, "\r"}},
+         "\x1bOM"},
         {"keypad enter, numeric", none, {{Qt::Key_Enter, Qt::KeypadModifier, "\r"}}, "\r"},
         {"f1", none, {{Qt::Key_F1}}, "\x1bOP"},
         {"shift+f1", none, {shiftDown, {Qt::Key_F1, Qt::ShiftModifier}, shiftUp}, "\x1b[23~"},
         {"f10 reaches the host", none, {{Qt::Key_F10}}, "\x1b[21~"},
         {"alt+x is left to the menus", none, {{Qt::Key_X, Qt::AltModifier, "x"}}, ""},
-        {"backspace is delete", [](auto&, auto& e) { e.backspace_is_delete = 1; },
-         {{Qt::Key_Backspace, Qt::NoModifier, "\b"}}, "\x7f"},
-        {"backspace as backspace", [](auto&, auto& e) { e.backspace_is_delete = 0; },
-         {{Qt::Key_Backspace, Qt::NoModifier, "\b"}}, "\b"},
-        {"delete with backspace is delete", [](auto&, auto& e) { e.backspace_is_delete = 1; },
-         {{Qt::Key_Delete, Qt::NoModifier, "\x7f"}}, "\b"},
-        {"delete types no second DEL", [](auto&, auto& e) { e.backspace_is_delete = 0; },
-         {{Qt::Key_Delete, Qt::NoModifier, "\x7f"}}, "\x7f"},
+        {"backspace is delete",
+         [](auto&, auto& e) { e.backspace_is_delete = 1; },
+         {{Qt::Key_Backspace, Qt::NoModifier, "\b"}},
+         "\x7f"},
+        {"backspace as backspace",
+         [](auto&, auto& e) { e.backspace_is_delete = 0; },
+         {{Qt::Key_Backspace, Qt::NoModifier, "\b"}},
+         "\b"},
+        {"delete with backspace is delete",
+         [](auto&, auto& e) { e.backspace_is_delete = 1; },
+         {{Qt::Key_Delete, Qt::NoModifier, "\x7f"}},
+         "\b"},
+        {"delete types no second DEL",
+         [](auto&, auto& e) { e.backspace_is_delete = 0; },
+         {{Qt::Key_Delete, Qt::NoModifier, "\x7f"}},
+         "\x7f"},
         {"enter", none, {{Qt::Key_Return, Qt::NoModifier, "\r"}}, "\r"},
-        {"enter in new-line mode", [](auto& m, auto&) { m.newlineMode = true; },
-         {{Qt::Key_Return, Qt::NoModifier, "\r"}}, "\r\n"},
-        {"tab and escape", none, {{Qt::Key_Tab, Qt::NoModifier, "\t"}, {Qt::Key_Escape, Qt::NoModifier, "\x1b"}},
+        {"enter in new-line mode",
+         [](auto& m, auto&) { m.newlineMode = true; },
+         {{Qt::Key_Return, Qt::NoModifier, "\r"}},
+         "\r\n"},
+        {"tab and escape",
+         none,
+         {{Qt::Key_Tab, Qt::NoModifier, "\t"}, {Qt::Key_Escape, Qt::NoModifier, "\x1b"}},
          "\t\x1b"},
     };
     for (const Case& c : cases) {
@@ -183,7 +229,8 @@ TEST_F(Keyboard, AKeyDefinedInTheKeymapEditorSendsItsNewString) {
     {
         orv::gui::KeymapEditor editor(session->keyMap(), data, entry.terminal_type);
         QTimer::singleShot(0, [] {
-            auto* d = qobject_cast<orv::gui::KeyDefinitionDialog*>(QApplication::activeModalWidget());
+            auto* d =
+                qobject_cast<orv::gui::KeyDefinitionDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             d->definitionField()->setText("^[[1;5A");
             d->accept();
@@ -205,18 +252,18 @@ TEST(KeyboardHandler, VirtualKeysOfQtKeys) {
         Qt::KeyboardModifiers mods;
         int vk;
     } cases[] = {
-        {Qt::Key_PageUp, Qt::NoModifier, 33},   {Qt::Key_Down, Qt::NoModifier, 40},
-        {Qt::Key_Insert, Qt::NoModifier, 45},   {Qt::Key_Delete, Qt::NoModifier, 46},
-        {Qt::Key_0, Qt::KeypadModifier, 96},    {Qt::Key_9, Qt::KeypadModifier, 105},
-        {Qt::Key_0, Qt::NoModifier, 48},        {Qt::Key_Asterisk, Qt::KeypadModifier, 106},
-        {Qt::Key_Plus, Qt::KeypadModifier, 107}, {Qt::Key_Minus, Qt::KeypadModifier, 109},
-        {Qt::Key_Minus, Qt::NoModifier, 189},   {Qt::Key_Period, Qt::KeypadModifier, 110},
+        {Qt::Key_PageUp, Qt::NoModifier, 33},     {Qt::Key_Down, Qt::NoModifier, 40},
+        {Qt::Key_Insert, Qt::NoModifier, 45},     {Qt::Key_Delete, Qt::NoModifier, 46},
+        {Qt::Key_0, Qt::KeypadModifier, 96},      {Qt::Key_9, Qt::KeypadModifier, 105},
+        {Qt::Key_0, Qt::NoModifier, 48},          {Qt::Key_Asterisk, Qt::KeypadModifier, 106},
+        {Qt::Key_Plus, Qt::KeypadModifier, 107},  {Qt::Key_Minus, Qt::KeypadModifier, 109},
+        {Qt::Key_Minus, Qt::NoModifier, 189},     {Qt::Key_Period, Qt::KeypadModifier, 110},
         {Qt::Key_Slash, Qt::KeypadModifier, 111}, {Qt::Key_Up, Qt::KeypadModifier, 38},
-        {Qt::Key_F1, Qt::NoModifier, 112},      {Qt::Key_F12, Qt::NoModifier, 123},
-        {Qt::Key_Shift, Qt::ShiftModifier, 16}, {Qt::Key_Backspace, Qt::NoModifier, 8},
-        {Qt::Key_Tab, Qt::NoModifier, 9},       {Qt::Key_Return, Qt::NoModifier, 13},
-        {Qt::Key_Escape, Qt::NoModifier, 27},   {Qt::Key_A, Qt::ShiftModifier, 65},
-        {Qt::Key_Exclam, Qt::ShiftModifier, 49}, {Qt::Key_unknown, Qt::NoModifier, 0},
+        {Qt::Key_F1, Qt::NoModifier, 112},        {Qt::Key_F12, Qt::NoModifier, 123},
+        {Qt::Key_Shift, Qt::ShiftModifier, 16},   {Qt::Key_Backspace, Qt::NoModifier, 8},
+        {Qt::Key_Tab, Qt::NoModifier, 9},         {Qt::Key_Return, Qt::NoModifier, 13},
+        {Qt::Key_Escape, Qt::NoModifier, 27},     {Qt::Key_A, Qt::ShiftModifier, 65},
+        {Qt::Key_Exclam, Qt::ShiftModifier, 49},  {Qt::Key_unknown, Qt::NoModifier, 0},
     };
     for (const Case& c : cases) {
         const QKeyEvent e(QEvent::KeyPress, c.key, c.mods);

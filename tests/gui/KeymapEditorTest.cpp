@@ -11,12 +11,12 @@
 #include <QTimer>
 #include <fstream>
 
+#include "NextDialog.h"
 #include "gui/prefs/KeyDefinitionDialog.h"
 #include "gui/prefs/KeyMapInstall.h"
 #include "gui/prefs/KeycodeDialog.h"
 #include "gui/prefs/KeymapEditor.h"
 #include "gui/widgets/MessageBox.h"
-#include "NextDialog.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(InstallKeyMapFile, CopiesTheShippedMapOnlyWhenTheFolderHasNone) {
 }
 
 class KeymapEditorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = dir.path().toStdString();
         ASSERT_TRUE(installKeyMapFile(folder));
@@ -104,7 +104,8 @@ TEST_F(KeymapEditorTest, DefiningAKeyAndPressingOkWritesTheMapOfTheType) {
     editor.accept();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(kbdfile::loadKeyMap(folder, 4), live);
-    EXPECT_EQ(kbdfile::loadKeyMap(folder, 5), kbdfile::loadDefaultKeyMap(folder, 5)) << "other types untouched";
+    EXPECT_EQ(kbdfile::loadKeyMap(folder, 5), kbdfile::loadDefaultKeyMap(folder, 5))
+        << "other types untouched";
 }
 
 TEST_F(KeymapEditorTest, DefaultRestoresTheDefaultMapAndCancelWritesNothing) {

@@ -15,16 +15,16 @@
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/SessionEntry.h"
-#include "gui/window/CommandIds.h"
 #include "gui/book/TelnetbookDialog.h"
 #include "gui/connection/ConnectProgressDialog.h"
+#include "gui/connection/TelnetCommandDialog.h"
 #include "gui/prefs/KeymapEditor.h"
+#include "gui/prefs/ViewOptionsDialog.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
-#include "gui/connection/TelnetCommandDialog.h"
-#include "gui/terminal/TerminalView.h"
-#include "gui/prefs/ViewOptionsDialog.h"
 #include "session/Session.h"
 
 using namespace orv::gui;
@@ -34,17 +34,20 @@ namespace book = orv::book;
 namespace {
 
 // Items that need a session.
-const int kSessionItems[] = {cmd::ResetTerm, cmd::TelnetCommand, cmd::Disconnect, cmd::DefaultDir, cmd::Transmit,
-                             cmd::Send,      cmd::CaptureSession, cmd::Receive,  cmd::TerminalPrefs, cmd::Protocol,
-                             cmd::Fonts,     cmd::Copy,          cmd::Color};
+const int kSessionItems[] = {
+    cmd::ResetTerm, cmd::TelnetCommand,  cmd::Disconnect, cmd::DefaultDir,    cmd::Transmit,
+    cmd::Send,      cmd::CaptureSession, cmd::Receive,    cmd::TerminalPrefs, cmd::Protocol,
+    cmd::Fonts,     cmd::Copy,           cmd::Color};
 const int kSessionButtons[] = {cmd::Receive, cmd::Transmit, cmd::Send, cmd::Disconnect};
 
-bool waitOnline(MainWindow& w) { return QTest::qWaitFor([&] { return w.session().online(); }, 10000); }
+bool waitOnline(MainWindow& w) {
+    return QTest::qWaitFor([&] { return w.session().online(); }, 10000);
+}
 
 // An entry "target" that logs in through the firewall at `firewall`, with `script` as the
 // firewall login script.
 class FirewallTest : public GuiTest {
-protected:
+  protected:
     void prepareFirewall(const LoopbackHost& firewall, const char* script) {
         setSetting("Bookbox", "0");
         setSetting("FirewallAddressTelnet", "127.0.0.1");
@@ -128,7 +131,8 @@ TEST_F(GuiTest, CommandLineHostLoadsItsEntryAndWaitsForTheTelnetbookCommand) {
 
 TEST_F(GuiTest, FailedConnectShowsTheMessageAndGivesTheWindowBack) {
     const int closedPort = orv::test::freeLoopbackPort();
-    MainWindow& w = start({"127.0.0.1", QString::number(closedPort)});  // Bookbox 1: connects at start
+    MainWindow& w =
+        start({"127.0.0.1", QString::number(closedPort)});  // Bookbox 1: connects at start
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
     EXPECT_FALSE(w.commandLineHostPending());
     EXPECT_FALSE(w.session().online());
@@ -160,7 +164,8 @@ TEST_F(GuiTest, ProgressDialogWhileConnectingAndCancel) {
         QMetaObject::invokeMethod(d, &ConnectProgressDialog::reject, Qt::QueuedConnection);
     });
     w.command(cmd::Telnetbook);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !headline.isEmpty() && w.progressDialog() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !headline.isEmpty() && w.progressDialog() == nullptr; }, 5000));
     EXPECT_EQ(title, "Telnet connection");
     EXPECT_EQ(headline, "Connecting 127.0.0.1");
     EXPECT_FALSE(inputWhileConnecting) << "the main window is disabled while connecting";
@@ -177,7 +182,8 @@ TEST_F(GuiTest, TelnetCommandGoesOnTheWireAsIacAndCode) {
     MainWindow& w = start({"127.0.0.1", QString::number(host.port())});
     w.command(cmd::Telnetbook);
     ASSERT_TRUE(waitOnline(w));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.connected() && !host.received.isEmpty(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host.connected() && !host.received.isEmpty(); }, 5000));
     host.received.clear();
 
     TelnetCommandDialog dialog(w.session(), &w);
@@ -231,7 +237,8 @@ TEST_F(GuiTest, ClosingWhileOnlineWithAndWithoutWarnClose) {
 TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
-    MainWindow& w = start({"127.0.0.1", QString::number(peer.port())});  // Bookbox 1: connects at start
+    MainWindow& w =
+        start({"127.0.0.1", QString::number(peer.port())});  // Bookbox 1: connects at start
     ASSERT_TRUE(waitOnline(w));
 
     for (int id : kSessionItems) EXPECT_TRUE(w.menu().action(id)->isEnabled()) << id;
@@ -244,15 +251,19 @@ TEST_F(GuiTest, OnlineStateAgainstTelnetdThenHostClosesIt) {
 
     // The host ends the session: offline again, "Disconnected", then the Telnetbook reopens.
     const std::string exitLine = "exit\r";
-    w.session().sendTyped(std::span(reinterpret_cast<const uint8_t*>(exitLine.data()), exitLine.size()));
+    w.session().sendTyped(
+        std::span(reinterpret_cast<const uint8_t*>(exitLine.data()), exitLine.size()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return sawMessage("Disconnected"); }, 10000));
     EXPECT_TRUE(w.menu().action(cmd::Telnetbook)->isEnabled());
     EXPECT_FALSE(w.menu().action(cmd::Disconnect)->isEnabled());
     EXPECT_EQ(w.statusPanel()->connection(), "Offline");
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const auto* book = w.findChild<TelnetbookDialog*>();
-        return book && book->isVisible();
-    }, 2000)) << "Bookbox reopens the Telnetbook";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* book = w.findChild<TelnetbookDialog*>();
+            return book && book->isVisible();
+        },
+        2000))
+        << "Bookbox reopens the Telnetbook";
 }
 
 TEST_F(GuiTest, F10ReachesTheHostAndDoesNotOpenTheMenu) {
@@ -267,8 +278,8 @@ TEST_F(GuiTest, F10ReachesTheHostAndDoesNotOpenTheMenu) {
 
     QTest::keyClick(w.view(), Qt::Key_F10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host.received.isEmpty(); }, 5000));
-    EXPECT_TRUE(host.received.startsWith('\x1b')) << "the key's sequence from the key map: "
-                                                   << host.received.toHex().toStdString();
+    EXPECT_TRUE(host.received.startsWith('\x1b'))
+        << "the key's sequence from the key map: " << host.received.toHex().toStdString();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(w.menuBar()->activeAction(), nullptr);
     w.session().disconnect();
@@ -304,7 +315,8 @@ TEST_F(GuiTest, ResizeModesTermGrowsTheTerminalNoneKeepsTheHeight) {
     const int cellH = term.view()->cellSize().height();
     const int rows = book::entryRows(term.workingEntry());
     term.resize(term.width(), term.height() + 10 * cellH);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return book::entryRows(term.workingEntry()) >= rows + 9; }, 2000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return book::entryRows(term.workingEntry()) >= rows + 9; }, 2000))
         << "rows now " << book::entryRows(term.workingEntry());
     EXPECT_LE(book::entryRows(term.workingEntry()), rows + 10);
     EXPECT_EQ(term.session().terminal().screen().rows(), book::entryRows(term.workingEntry()));
@@ -356,7 +368,8 @@ TEST_F(FirewallTest, ScriptMessagesGoThroughTheMessageFunction) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
     EXPECT_EQ(messages[0].text, "Illegal line number 1 in script file");
     EXPECT_EQ(messages[0].caption, "Message");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000)) << "a failed script disconnects";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000))
+        << "a failed script disconnects";
     EXPECT_EQ(w.scriptDialog(), nullptr);
     EXPECT_TRUE(w.inputEnabled());
 }

@@ -14,13 +14,13 @@ TEST(StartupOptions, CommandLineForms) {
     } cases[] = {
         {{}, "", 0, false, ""},
         {{"10.1.2.34", "2323"}, "10.1.2.34", 2323, true, ""},
-        {{"10.0.0.1/"}, "10.0.0.1", 0, true, ""},        // one trailing slash removed
-        {{"host//"}, "host/", 0, true, ""},               // only one
-        {{"host", "telnet"}, "host", 0, true, ""},        // a word that is no number is no port
-        {{"host", "70000"}, "host", 0, true, ""},         // nor is a number beyond the port range
+        {{"10.0.0.1/"}, "10.0.0.1", 0, true, ""},   // one trailing slash removed
+        {{"host//"}, "host/", 0, true, ""},         // only one
+        {{"host", "telnet"}, "host", 0, true, ""},  // a word that is no number is no port
+        {{"host", "70000"}, "host", 0, true, ""},   // nor is a number beyond the port range
         {{"--home", "/tmp/h", "host", "23"}, "host", 23, true, "/tmp/h"},
-        {{"--home", "/tmp/h"}, "", 0, false, "/tmp/h"},   // --home alone asks for no connection
-        {{" "}, "", 0, true, ""},                         // not empty: the flag is set all the same
+        {{"--home", "/tmp/h"}, "", 0, false, "/tmp/h"},  // --home alone asks for no connection
+        {{" "}, "", 0, true, ""},                        // not empty: the flag is set all the same
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

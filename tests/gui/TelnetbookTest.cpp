@@ -13,12 +13,12 @@
 #include "NextDialog.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
-#include "gui/window/CommandIds.h"
-#include "gui/book/FirewallDialog.h"
-#include "gui/book/TelnetbookDialog.h"
 #include "gui/book/EntryCopyDialog.h"
 #include "gui/book/EntryEditorDialog.h"
+#include "gui/book/FirewallDialog.h"
+#include "gui/book/TelnetbookDialog.h"
 #include "gui/transfer/ProtocolDialog.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainStatusBar.h"
 #include "session/Session.h"
 
@@ -38,7 +38,8 @@ void putText(QByteArray& image, int offset, int width, const QByteArray& text) {
     image.replace(offset, width, (text + QByteArray(width, '\0')).left(width));
 }
 void putInt32(QByteArray& image, int offset, int32_t v) {
-    for (int i = 0; i < 4; ++i) image[offset + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+        image[offset + i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
 }
 
 template <class Dialog>
@@ -155,7 +156,8 @@ TEST_F(GuiTest, TelnetbookNewEditCopyDeleteOnDisk) {
     select(book, "Default");
     book->deleteButton()->click();
     EXPECT_EQ(book->list()->count(), 0);
-    for (QPushButton* b : {book->editButton(), book->deleteButton(), book->copyButton(), book->connectButton()})
+    for (QPushButton* b :
+         {book->editButton(), book->deleteButton(), book->copyButton(), book->connectButton()})
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     EXPECT_TRUE(book->newButton()->isEnabled());
     book->closeButton()->click();
@@ -180,8 +182,12 @@ TEST_F(GuiTest, EntryEditorRefusesWithItsMessagesAndStaysOpen) {
         int protocol;
         QString message, caption;
     } steps[] = {
-        {"", "h.example", 0, "No service name or lllegal service name specified.\n(see help on troubleshooting)", "Message"},
-        {"../x", "h.example", 0, "No service name or lllegal service name specified.\n(see help on troubleshooting)", "Message"},
+        {"", "h.example", 0,
+         "No service name or lllegal service name specified.\n(see help on troubleshooting)",
+         "Message"},
+        {"../x", "h.example", 0,
+         "No service name or lllegal service name specified.\n(see help on troubleshooting)",
+         "Message"},
         {"rl", "", 0, "No address specified", "Message"},
         {"rl", "h.example", 1, "Must enter username to login", "Error"},
     };
@@ -240,7 +246,9 @@ TEST_F(GuiTest, CancelInTheEditorKeepsSubDialogChangesButRestoresNameAddressPort
     context.settings = &settings;
     context.online = [] { return false; };
     context.reloadDefault = [] { return book::SessionEntry{}; };
-    context.openTerminalPrefs = [&] { working.terminal_type = 9; };  // the user picks SCO-ANSI there
+    context.openTerminalPrefs = [&] {
+        working.terminal_type = 9;
+    };  // the user picks SCO-ANSI there
 
     TelnetbookDialog book(context);
     book.show();
@@ -358,7 +366,8 @@ TEST_F(GuiTest, ConnectFromTheBookThenTheKeypadModeIsStoredInTheEntry) {
     ASSERT_FALSE(w.session().terminal().modes().keypadApplication);
     const std::string line = "printf '\\033='\r";
     w.session().sendTyped(std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().terminal().modes().keypadApplication; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.session().terminal().modes().keypadApplication; }, 10000));
     w.session().disconnect();
     ASSERT_FALSE(w.session().online());
 

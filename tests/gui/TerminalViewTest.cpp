@@ -40,7 +40,8 @@ struct ViewFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
     void feed(const std::string& bytes) {
-        session->terminal().feed(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        session->terminal().feed(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         view->flushRepaint();
     }
     term::ScreenModel& model() { return session->terminal().screen(); }
@@ -53,7 +54,8 @@ struct ViewFixture {
         return {col * c.width() + c.width() / 2, row * c.height() + c.height() / 2};
     }
     void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
-        QMouseEvent e(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QMouseEvent e(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), button, held,
+                      Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &e);
     }
     void drag(QPoint from, QPoint to) {
@@ -113,11 +115,11 @@ TEST(TerminalView, DrawsColourCellsThroughThePalette) {
     const QImage img = f.grab();
     const QSize c = f.view->cellSize();
     EXPECT_EQ(QColor(img.pixel(0, 0)), rgb(0x7F0000)) << "blue background of the first cell";
-    EXPECT_EQ(QColor(img.pixel(2 * c.width() + 1, 1)), rgb(0x007F00)) << "green background of the third cell";
+    EXPECT_EQ(QColor(img.pixel(2 * c.width() + 1, 1)), rgb(0x007F00))
+        << "green background of the third cell";
     bool red = false;  // some pixel of the X is drawn in palette red
     for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x)
-            red = red || QColor(img.pixel(x, y)) == rgb(0x00007F);
+        for (int x = 0; x < c.width(); ++x) red = red || QColor(img.pixel(x, y)) == rgb(0x00007F);
     EXPECT_TRUE(red);
     EXPECT_EQ(QColor(img.pixel(10 * c.width(), c.height() * 3)), QColor(0, 0, 0)) << "empty area";
 }
@@ -179,15 +181,16 @@ TEST(TerminalView, RightClickWithoutSelectionLeavesTheClipboard) {
 
 TEST(TerminalView, DraggingBelowTheLastRowScrollsAndKeepsSelecting) {
     ViewFixture f;
-    for (int i = 0; i < 40; ++i)
-        f.feed("line" + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 40; ++i) f.feed("line" + std::to_string(i) + "\r\n");
     f.view->verticalScrollBar()->setValue(0);  // oldest lines at the top
     ASSERT_EQ(f.model().shownPosition(), 0);
     const QSize c = f.view->cellSize();
     f.mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1});
     f.mouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {c.width() * 2 + 1, c.height() * 30});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.model().shownPosition() >= 2; }));  // the auto-scroll timer steps
-    f.mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {c.width() * 2 + 1, c.height() * 30});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return f.model().shownPosition() >= 2; }));  // the auto-scroll timer steps
+    f.mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+            {c.width() * 2 + 1, c.height() * 30});
     const int shown = f.model().shownPosition();
     f.view->copySelection();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
@@ -202,8 +205,7 @@ TEST(TerminalView, VerticalScrollBarFollowsTheHistoryAndSnapsBackOnData) {
     ViewFixture f(4, 100);
     QScrollBar* bar = f.view->verticalScrollBar();
     EXPECT_EQ(bar->maximum(), 0);
-    for (int i = 0; i < 30; ++i)
-        f.feed("l" + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 30; ++i) f.feed("l" + std::to_string(i) + "\r\n");
     EXPECT_EQ(bar->maximum(), f.model().livePosition());
     EXPECT_EQ(bar->maximum(), 7);  // 31 lines held, 24 shown
     EXPECT_EQ(bar->value(), 7);
@@ -218,8 +220,7 @@ TEST(TerminalView, VerticalScrollBarFollowsTheHistoryAndSnapsBackOnData) {
     f.view->flushRepaint();
     EXPECT_EQ(bar->value(), bar->maximum()) << "host data returns the view to the live screen";
 
-    for (int i = 0; i < 200; ++i)
-        f.feed("m\r\n");
+    for (int i = 0; i < 200; ++i) f.feed("m\r\n");
     EXPECT_EQ(bar->maximum(), 100 - 24) << "the ring holds at most its size";
 
     f.view->clearBuffer();
@@ -315,10 +316,10 @@ TEST(TerminalView, AFloodOfOutputIsDrawnInFewRepaints) {
     clock.start();
     for (int i = 0; i < 10000; ++i) {
         const std::string line = "flood line " + std::to_string(i) + "\r\n";
-        f.session->terminal().feed(std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+        f.session->terminal().feed(
+            std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
         emit f.session->received();
-        if (i % 50 == 0)
-            QApplication::processEvents();
+        if (i % 50 == 0) QApplication::processEvents();
     }
     f.view->flushRepaint();
     QApplication::processEvents();
@@ -338,17 +339,23 @@ TEST(TerminalView, FitRulesForTheWidgetSize) {
     };
     const Case cases[] = {
         {0, want, want},
-        {0, {want.width(), want.height() - 1}, want},                    // too low
-        {0, {want.width(), want.height() + 24}, {want.width(), want.height() + 24}},  // spare pixels allowed
-        {0, {want.width(), want.height() + 5 * c.height()}, want},       // rows of slack
-        {0, {want.width() + 5 * c.width(), want.height()}, {want.width() + 5 * c.width(), want.height()}},
-        {2, {want.width() + 5 * c.width(), want.height()}, want},        // Font mode narrows
-        {2, {want.width() + c.width() - 1, want.height()}, {want.width() + c.width() - 1, want.height()}},
+        {0, {want.width(), want.height() - 1}, want},  // too low
+        {0,
+         {want.width(), want.height() + 24},
+         {want.width(), want.height() + 24}},                       // spare pixels allowed
+        {0, {want.width(), want.height() + 5 * c.height()}, want},  // rows of slack
+        {0,
+         {want.width() + 5 * c.width(), want.height()},
+         {want.width() + 5 * c.width(), want.height()}},
+        {2, {want.width() + 5 * c.width(), want.height()}, want},  // Font mode narrows
+        {2,
+         {want.width() + c.width() - 1, want.height()},
+         {want.width() + c.width() - 1, want.height()}},
     };
     for (const Case& k : cases) {
         f.entry.resize_mode = static_cast<int16_t>(k.resizeMode);
-        EXPECT_EQ(f.view->fittedSize(k.current), k.fitted) << k.resizeMode << " " << k.current.width() << "x"
-                                                           << k.current.height();
+        EXPECT_EQ(f.view->fittedSize(k.current), k.fitted)
+            << k.resizeMode << " " << k.current.width() << "x" << k.current.height();
     }
 }
 
@@ -364,7 +371,8 @@ TEST(TerminalView, FontModeFitsTheFontToTheArea) {
 
 TEST(ClipboardTransmitter, PacedTextGoesOutInStepsWithoutBlocking) {
     std::string sent;
-    gui::ClipboardTransmitter t([&](std::span<const uint8_t> b) { sent.append(b.begin(), b.end()); });
+    gui::ClipboardTransmitter t(
+        [&](std::span<const uint8_t> b) { sent.append(b.begin(), b.end()); });
     QSignalSpy done(&t, &gui::ClipboardTransmitter::done);
     t.start("a\r\nb\r\nc", {0, 5, true});
     EXPECT_EQ(sent, "a\r") << "the rest waits for the line delay";
@@ -395,7 +403,8 @@ TEST(TerminalPainter, BlockCaretAtTheCursorCellUnlessScrolledOffToTheLeft) {
     const QColor white(255, 255, 255), black(0, 0, 0);
 
     render(gui::CaretCell{3, 5}, true);
-    EXPECT_EQ(QColor(img.pixel(5 * w + w / 2, 3 * h + h / 2)), white) << "solid block inverts the cell";
+    EXPECT_EQ(QColor(img.pixel(5 * w + w / 2, 3 * h + h / 2)), white)
+        << "solid block inverts the cell";
     EXPECT_EQ(QColor(img.pixel(6 * w + w / 2, 3 * h + h / 2)), black);
     render(gui::CaretCell{3, 5}, false);
     EXPECT_EQ(QColor(img.pixel(5 * w, 3 * h)), white) << "without focus: an outline";
@@ -445,9 +454,9 @@ TEST(TerminalView, CopiedBytesAboveAsciiFollowTheFontsCharacterSet) {
         QString text;
     };
     const Case cases[] = {
-        {"Terminal", 1, QString::fromUtf16(u"\u2500\u00C7")},  // the face "Terminal" shows CP437
-        {"Courier", 255, QString::fromUtf16(u"\u2500\u00C7")},   // so does the OEM character set
-        {"Courier", 0, QString::fromUtf16(u"\u00C4\u20AC")},     // otherwise Windows-1252
+        {"Terminal", 1, QString::fromUtf16(u"\u2500\u00C7")},   // the face "Terminal" shows CP437
+        {"Courier", 255, QString::fromUtf16(u"\u2500\u00C7")},  // so does the OEM character set
+        {"Courier", 0, QString::fromUtf16(u"\u00C4\u20AC")},    // otherwise Windows-1252
     };
     for (const Case& c : cases) {
         ViewFixture f;
@@ -457,7 +466,8 @@ TEST(TerminalView, CopiedBytesAboveAsciiFollowTheFontsCharacterSet) {
         f.feed("\xC4\x80");
         f.view->selectAll();
         f.view->copySelection();
-        EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(c.text + "\r\n")) << c.face << int(c.charset);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(c.text + "\r\n"))
+            << c.face << int(c.charset);
     }
 }
 
@@ -465,8 +475,7 @@ TEST(TerminalView, TypingReturnsTheViewToTheLiveScreen) {
     ViewFixture f;
     gui::KeyboardHandler keys(*f.session);
     f.view->setKeyboardHandler(&keys);
-    for (int i = 0; i < 40; ++i)
-        f.feed("x\r\n");
+    for (int i = 0; i < 40; ++i) f.feed("x\r\n");
     f.view->verticalScrollBar()->setValue(0);
     ASSERT_TRUE(f.model().scrolledBack());
     QTest::keyClick(f.view.get(), Qt::Key_Shift);

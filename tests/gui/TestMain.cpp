@@ -1,7 +1,8 @@
 // GUI tests run on a QApplication, offscreen unless a platform is chosen (test discovery runs
 // this binary without ctest's environment).
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -29,10 +29,15 @@ QSize availableArea(const MainWindow& w) { return w.screen()->availableGeometry(
 // Every row and column of the terminal is in view, unless the window already takes the whole
 // available width (or height), where the bars take over.
 void expectWholeTerminal(MainWindow& w, const char* when) {
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        QCoreApplication::processEvents();
-        return w.view()->horizontalScrollBar()->maximum() == 0 || w.width() == availableArea(w).width();
-    }, 2000)) << when << ": window " << w.width() << " wide, " << w.view()->visibleColumns() << " columns shown";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return w.view()->horizontalScrollBar()->maximum() == 0 ||
+                   w.width() == availableArea(w).width();
+        },
+        2000))
+        << when << ": window " << w.width() << " wide, " << w.view()->visibleColumns()
+        << " columns shown";
     const term::ScreenModel& m = w.session().terminal().screen();
     const QSize cell = w.view()->cellSize();
     if (w.width() < availableArea(w).width()) {
@@ -47,7 +52,8 @@ void writeDefaultEntry(const QTemporaryDir& dir, int points) {
     book::SessionEntry e;
     book::setText(e.entry_name, "Default");
     e.font.height = prefs::heightForPoints(points, 96);
-    book::setText(e.font.face, QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString());
+    book::setText(e.font.face,
+                  QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString());
     ASSERT_EQ(book::writeEntryFile(dir.filePath("Default.tel").toStdString(), e), 0);
 }
 

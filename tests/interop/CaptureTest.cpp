@@ -1,16 +1,16 @@
 // Session capture of a real shell session, through orvanta-cli --capture.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 
+#include "CliProcess.h"
 #include "Peers.h"
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
-#include "CliProcess.h"
 
 using orv::test::Peer;
 
@@ -27,12 +27,15 @@ Run captureRun(const QString& home, int port, const QString& capture, int n) {
     QProcess p;
     orv::test::prepareCliProcess(p);
     // The echoed command line differs from its output, so --expect waits for the output.
-    p.start(ORVANTA_CLI_PATH, {"--home", home, capture, "127.0.0.1", QString::number(port), "--expect", "$ ",
-                               "--type", QString("printf 'abc\\tdef\\033[2J\\033[1;31m%s\\033[0m\\n' run$((%1*11))^M").arg(n),
-                               "--expect", QString("run%1").arg(n * 11), "--disconnect"});
+    p.start(
+        ORVANTA_CLI_PATH,
+        {"--home", home, capture, "127.0.0.1", QString::number(port), "--expect", "$ ", "--type",
+         QString("printf 'abc\\tdef\\033[2J\\033[1;31m%s\\033[0m\\n' run$((%1*11))^M").arg(n),
+         "--expect", QString("run%1").arg(n * 11), "--disconnect"});
     p.closeWriteChannel();
     p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError().toStdString()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardError().toStdString()};
 }
 
 std::string readFile(const QString& path) {
@@ -78,7 +81,8 @@ TEST(Capture, CliLogsTheShellsTextAppendingOrOverwriting) {
     // A wrong mode is refused.
     QProcess bad;
     orv::test::prepareCliProcess(bad);
-    bad.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture=both", "127.0.0.1", "1", "--disconnect"});
+    bad.start(ORVANTA_CLI_PATH,
+              {"--home", home.path(), "--capture=both", "127.0.0.1", "1", "--disconnect"});
     bad.waitForFinished(30000);
     EXPECT_EQ(bad.exitCode(), 64);
 }
@@ -90,7 +94,8 @@ TEST(Capture, InteractiveSessionIsLoggedToo) {
     QProcess p;
     orv::test::prepareCliProcess(p);
     // No steps: the host's bytes go to standard output as they are, the log gets their text.
-    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port())});
+    p.start(ORVANTA_CLI_PATH,
+            {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port())});
     // Typed ahead, the output may follow a prompt on the same row: a CR puts it in column 0.
     p.write("printf '\\rab\\tc\\033[1mX%sY\\033[0m\\n' $((6*7))\r");
     p.closeWriteChannel();
@@ -110,14 +115,16 @@ TEST(Capture, HostClosingWritesWhatIsHeld) {
     QProcess p;
     orv::test::prepareCliProcess(p);
     // telnetd may drop what the shell wrote just before it exited, so the shell waits a little.
-    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1", QString::number(peer.port()),
-                               "--expect", "$ ", "--type", "printf 'last%s\\n' word; sleep 0.3; exit^M", "--sleep",
-                               "10000"});
+    p.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--capture", "127.0.0.1",
+                               QString::number(peer.port()), "--expect", "$ ", "--type",
+                               "printf 'last%s\\n' word; sleep 0.3; exit^M", "--sleep", "10000"});
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 3);  // the host closed before the steps were done
     // Far below one block: only the end of the session wrote it.
     const std::string log = readFile(home.filePath("127_0_0_.log"));
-    EXPECT_NE(log.find("lastword\r\n"), std::string::npos) << log << "\n" << p.readAllStandardError().toStdString();
+    EXPECT_NE(log.find("lastword\r\n"), std::string::npos)
+        << log << "\n"
+        << p.readAllStandardError().toStdString();
 }
 
 TEST(Capture, LogThatCannotBeCreatedIsReported) {

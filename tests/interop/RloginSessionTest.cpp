@@ -1,8 +1,8 @@
 // Rlogin sessions against real rlogind servers on loopback.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 
 #include "Peers.h"
@@ -38,7 +38,8 @@ TEST(RloginSession, NetkitRawAndCookedModeGateFlowControlKeys) {
     ASSERT_TRUE(spinUntil([&] { return screen().find("$ ") != std::string::npos; })) << screen();
     EXPECT_FALSE(session.rloginRawMode());
 
-    const std::string command = "stty raw -echo; dd bs=1 count=1 2>/dev/null | od -An -tx1; stty -raw echo\r";
+    const std::string command =
+        "stty raw -echo; dd bs=1 count=1 2>/dev/null | od -An -tx1; stty -raw echo\r";
     session.sendTyped(std::span(reinterpret_cast<const uint8_t*>(command.data()), command.size()));
     ASSERT_TRUE(spinUntil([&] { return session.rloginRawMode(); })) << screen();
     session.keys().character(17);  // DC1, now passed on

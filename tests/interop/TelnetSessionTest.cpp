@@ -1,8 +1,8 @@
 // The whole session path against a real inetutils telnetd on loopback.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 
 #include "Peers.h"
@@ -67,7 +67,8 @@ TEST(TelnetSession, NegotiatesRunsACommandAndReportsTheRealSize) {
     h.entry.term_height = 30;
     h.entry.wide_columns = 1;
     h.session->start();
-    ASSERT_TRUE(spinUntil([&] { return h.screenHas("$ "); })) << h.failure.toStdString() << h.screen();
+    ASSERT_TRUE(spinUntil([&] { return h.screenHas("$ "); }))
+        << h.failure.toStdString() << h.screen();
     EXPECT_TRUE(h.session->online());
     EXPECT_EQ(h.session->connectedText(), "127.0.0.1 is connected");
     // The host echoes (WILL ECHO); BINARY was asked for by the host and granted.
@@ -87,7 +88,8 @@ TEST(TelnetSession, SizeChangesReachTheHost) {
     ASSERT_TRUE(peer.ok()) << peer.error();
     Harness h(peer.port());
     h.session->start();
-    ASSERT_TRUE(spinUntil([&] { return h.screenHas("$ "); })) << h.failure.toStdString() << h.screen();
+    ASSERT_TRUE(spinUntil([&] { return h.screenHas("$ "); }))
+        << h.failure.toStdString() << h.screen();
     const struct {
         int rows;  // set from the preferences first; 0: unchanged
         const char* command;
@@ -101,7 +103,8 @@ TEST(TelnetSession, SizeChangesReachTheHost) {
     for (const auto& step : steps) {
         if (step.rows) h.session->setTerminalHeight(step.rows);
         h.type(step.command);
-        ASSERT_TRUE(spinUntil([&] { return h.screenHas(step.mark); })) << step.command << h.screen();
+        ASSERT_TRUE(spinUntil([&] { return h.screenHas(step.mark); }))
+            << step.command << h.screen();
         h.type("stty size\r");
         EXPECT_TRUE(spinUntil([&] { return h.screenHas(step.size); })) << step.size << h.screen();
     }
@@ -145,7 +148,8 @@ TEST(TelnetSession, RefusedConnectionIsReported) {
     Harness h(orv::test::freeLoopbackPort());
     h.session->start();
     ASSERT_TRUE(spinUntil([&] { return !h.failure.isEmpty(); }));
-    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") || h.failure.startsWith("Connect failed ("));
+    EXPECT_TRUE(h.failure.startsWith("Failed to connect:") ||
+                h.failure.startsWith("Connect failed ("));
     EXPECT_TRUE(h.failure.endsWith("(Connection refused)")) << h.failure.toStdString();
     EXPECT_FALSE(h.session->online());
 }

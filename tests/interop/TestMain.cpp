@@ -1,6 +1,7 @@
 // Interop tests run sessions on a real Qt event loop.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

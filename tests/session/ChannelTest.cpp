@@ -1,15 +1,15 @@
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <vector>
 
-#include "session/Channel.h"
 #include "QtWait.h"
+#include "session/Channel.h"
 
 using orv::session::Channel;
 
@@ -114,7 +114,10 @@ TEST(Channel, RloginGetsUrgentBytesOutOfBand) {
     EXPECT_EQ(ch.readUrgent(), (std::vector<uint8_t>{0x80}));
     uint8_t buf[8];
     int n = 0;
-    ASSERT_TRUE(spinUntil([&] { n = ch.read(buf, sizeof buf); return n != 0; })) << n;
+    ASSERT_TRUE(spinUntil([&] {
+        n = ch.read(buf, sizeof buf);
+        return n != 0;
+    })) << n;
     ASSERT_EQ(n, 1);
     EXPECT_EQ(buf[0], 0);
 }

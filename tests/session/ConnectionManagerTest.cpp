@@ -1,10 +1,11 @@
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "Peers.h"
 #include "UnansweredPort.h"
@@ -50,7 +51,8 @@ struct Outcome {
     bool done() const { return fd >= 0 || !message.isEmpty(); }
 };
 
-Outcome run(ConnectionManager& cm, const SessionEntry& e, const QString& fwHost = {}, int fwPort = 23) {
+Outcome run(ConnectionManager& cm, const SessionEntry& e, const QString& fwHost = {},
+            int fwPort = 23) {
     Outcome o;
     QObject::connect(&cm, &ConnectionManager::established, [&](int fd) { o.fd = fd; });
     QObject::connect(&cm, &ConnectionManager::failed, [&](const QString& m, const QString& c) {
@@ -62,7 +64,8 @@ Outcome run(ConnectionManager& cm, const SessionEntry& e, const QString& fwHost 
     cm.start(e, fwHost, fwPort);
     QElapsedTimer t;
     t.start();
-    while (!o.done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!o.done() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (o.fd >= 0) ::close(o.fd);
     return o;
 }
@@ -113,7 +116,8 @@ TEST(ConnectionManager, ReportsFailuresWithTheirTexts) {
     ConnectionManager c;
     Outcome refused = run(c, entryFor("127.0.0.1", closedPort));
     // The message is followed by the system's reason.
-    EXPECT_TRUE(refused.message == QString("Failed to connect:%1 (Connection refused)").arg(ECONNREFUSED) ||
+    EXPECT_TRUE(refused.message ==
+                    QString("Failed to connect:%1 (Connection refused)").arg(ECONNREFUSED) ||
                 refused.message == "Connect failed (Connection refused)")
         << refused.message.toStdString();
     EXPECT_LT(refused.fd, 0);
@@ -148,7 +152,10 @@ TEST(ConnectionManager, CancelledAttemptReportsNothing) {
     Listener v4;
     ConnectionManager cm;
     bool reported = false;
-    QObject::connect(&cm, &ConnectionManager::established, [&](int fd) { reported = true; ::close(fd); });
+    QObject::connect(&cm, &ConnectionManager::established, [&](int fd) {
+        reported = true;
+        ::close(fd);
+    });
     QObject::connect(&cm, &ConnectionManager::failed, [&] { reported = true; });
     cm.start(entryFor("localhost", v4.port), {}, 23);
     cm.cancel();
@@ -168,9 +175,13 @@ TEST(ConnectionManager, CancelFromAProgressHandlerStopsTheAttempt) {
     Listener v4;
     ConnectionManager cm;
     bool reported = false;
-    QObject::connect(&cm, &ConnectionManager::progress,
-                     [&](const QString&, const QString& status) { if (status == "Connecting") cm.cancel(); });
-    QObject::connect(&cm, &ConnectionManager::established, [&](int fd) { reported = true; ::close(fd); });
+    QObject::connect(&cm, &ConnectionManager::progress, [&](const QString&, const QString& status) {
+        if (status == "Connecting") cm.cancel();
+    });
+    QObject::connect(&cm, &ConnectionManager::established, [&](int fd) {
+        reported = true;
+        ::close(fd);
+    });
     QObject::connect(&cm, &ConnectionManager::failed, [&] { reported = true; });
     cm.start(entryFor("127.0.0.1", v4.port), {}, 23);
     QElapsedTimer t;

@@ -9,11 +9,13 @@
 namespace orv::testing {
 
 class EnvironmentGuard {
-public:
+  public:
     ~EnvironmentGuard() {
         for (const auto& [name, value] : saved_) {
-            if (value) qputenv(name.c_str(), *value);
-            else qunsetenv(name.c_str());
+            if (value)
+                qputenv(name.c_str(), *value);
+            else
+                qunsetenv(name.c_str());
         }
     }
     void set(const char* name, const QByteArray& value) {
@@ -25,10 +27,11 @@ public:
         qunsetenv(name);
     }
 
-private:
+  private:
     void save(const char* name) {
         if (saved_.count(name)) return;
-        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                       : std::nullopt;
     }
     std::map<std::string, std::optional<QByteArray>> saved_;
 };

@@ -1,10 +1,6 @@
 // Hosts that try to break a session: floods of requests whose answers are never read, endless
 // Telnet negotiation, option bytes that look like commands, and hosts that never answer a
 // connection attempt. Each host is a few lines on loopback, bounded in time.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,9 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <atomic>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,19 +55,21 @@ bool settles(F measure, int quietMs, int limitMs) {
     auto last = measure();
     QElapsedTimer quiet;
     quiet.start();
-    return spinUntil([&] {
-        const auto now = measure();
-        if (now != last) {
-            last = now;
-            quiet.restart();
-        }
-        return quiet.elapsed() >= quietMs;
-    }, limitMs);
+    return spinUntil(
+        [&] {
+            const auto now = measure();
+            if (now != last) {
+                last = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= quietMs;
+        },
+        limitMs);
 }
 
 // Listens on a loopback port and accepts one connection (within 20 s).
 class LoopbackHost {
-public:
+  public:
     LoopbackHost() {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -85,7 +87,7 @@ public:
     }
     int port() const { return port_; }
 
-protected:
+  protected:
     bool accept() {
         pollfd p{listener_, POLLIN, 0};
         if (::poll(&p, 1, 20000) != 1) return false;
@@ -112,7 +114,7 @@ protected:
 // a byte until told to; then reads and checks every answer in order, and sends "DONE" once all
 // have arrived. Our Telnet negotiation bytes (IAC verb option) are passed over.
 class FloodingHost : public LoopbackHost {
-public:
+  public:
     explicit FloodingHost(int requests) : requests_(requests) {
         writer_ = std::thread([this] { run(); });
     }
@@ -129,8 +131,10 @@ public:
     bool wrongAnswer() const { return wrong_; }
     bool doneSent() const { return doneSent_; }
 
-private:
-    static std::string position(int i) { return std::to_string(i % 24 + 1) + ";" + std::to_string(i / 24 % 80 + 1); }
+  private:
+    static std::string position(int i) {
+        return std::to_string(i % 24 + 1) + ";" + std::to_string(i / 24 % 80 + 1);
+    }
     void run() {
         if (!accept()) return;
         reader_ = std::thread([this] { readAnswers(); });
@@ -144,7 +148,8 @@ private:
             }
         }
         allSent_ = true;
-        while (!stop_ && answersRight_ < requests_ && !wrong_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!stop_ && answersRight_ < requests_ && !wrong_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (answersRight_ == requests_) doneSent_ = sendAll("\r\nDONE\r\n");
     }
     void readAnswers() {
@@ -158,8 +163,14 @@ private:
             if (n <= 0) return;
             for (ssize_t i = 0; i < n; ++i) {
                 const char c = buf[i];
-                if (skip > 0) { --skip; continue; }
-                if (static_cast<unsigned char>(c) == 255) { skip = 2; continue; }
+                if (skip > 0) {
+                    --skip;
+                    continue;
+                }
+                if (static_cast<unsigned char>(c) == 255) {
+                    skip = 2;
+                    continue;
+                }
                 got += c;
             }
             // Compare every complete answer.
@@ -179,7 +190,8 @@ private:
     }
     const int requests_;
     std::thread writer_, reader_;
-    std::atomic<bool> stop_{false}, reading_{false}, allSent_{false}, wrong_{false}, doneSent_{false};
+    std::atomic<bool> stop_{false}, reading_{false}, allSent_{false}, wrong_{false},
+        doneSent_{false};
     std::atomic<std::size_t> sent_{0};
     std::atomic<int> answersRight_{0};
 };
@@ -220,7 +232,9 @@ TEST(HostileHost, FloodOfRequestsNeverReadIsHeldBackAndEveryAnswerArrivesLater) 
         << host.answersRight() << " answers of " << kFloodRequests;
     EXPECT_FALSE(host.wrongAnswer()) << "after " << host.answersRight() << " right answers";
     EXPECT_EQ(host.answersRight(), kFloodRequests);
-    EXPECT_TRUE(spinUntil([&] { return orv::term::dumpScreen(session.terminal().screen()).find("DONE") != std::string::npos; }));
+    EXPECT_TRUE(spinUntil([&] {
+        return orv::term::dumpScreen(session.terminal().screen()).find("DONE") != std::string::npos;
+    }));
     EXPECT_LT(peakKiB() - before, kBoundKiB);
 }
 
@@ -230,8 +244,9 @@ TEST(HostileHost, CliHoldsAFloodBackToo) {
     QTemporaryDir home;
     QProcess cli;
     orv::test::prepareCliProcess(cli);
-    cli.start(ORVANTA_CLI_PATH, {"--home", home.path(), "--term", "6", "127.0.0.1", QString::number(host.port()),
-                                 "--timeout", "120", "--expect", "DONE"});
+    cli.start(ORVANTA_CLI_PATH,
+              {"--home", home.path(), "--term", "6", "127.0.0.1", QString::number(host.port()),
+               "--timeout", "120", "--expect", "DONE"});
     ASSERT_TRUE(cli.waitForStarted());
     const std::string pid = std::to_string(cli.processId());
     ASSERT_TRUE(spinUntil([&] { return host.sentBytes() > 0; }, 20000));
@@ -242,7 +257,8 @@ TEST(HostileHost, CliHoldsAFloodBackToo) {
     EXPECT_LT(grown, kBoundKiB) << "peak memory grew by " << grown << " KiB";
 
     host.startReading();
-    ASSERT_TRUE(cli.waitForFinished(180000)) << host.answersRight() << " answers of " << kFloodRequests;
+    ASSERT_TRUE(cli.waitForFinished(180000))
+        << host.answersRight() << " answers of " << kFloodRequests;
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     EXPECT_FALSE(host.wrongAnswer()) << "after " << host.answersRight() << " right answers";
     EXPECT_EQ(host.answersRight(), kFloodRequests);
@@ -257,10 +273,12 @@ TEST(HostileHost, CliGivesUpOnAHostThatNeverAnswers) {
     QElapsedTimer t;
     t.start();
     const auto r = orv::test::runOrvantaCli(
-        {"--home", home.path(), "127.0.0.1", QString::number(silent.port()), "--timeout", "1", "--expect", "$ "},
+        {"--home", home.path(), "127.0.0.1", QString::number(silent.port()), "--timeout", "1",
+         "--expect", "$ "},
         {}, 20000);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.toStdString().find("orvanta-cli: Failed to connect:110 (Connection timed out)"), std::string::npos)
+    EXPECT_NE(r.err.toStdString().find("orvanta-cli: Failed to connect:110 (Connection timed out)"),
+              std::string::npos)
         << r.err.toStdString();
     EXPECT_LT(t.elapsed(), 10000);
 }
@@ -268,7 +286,7 @@ TEST(HostileHost, CliGivesUpOnAHostThatNeverAnswers) {
 // Sends its opening bytes, then confirms every negotiation it receives (DO for WILL, WILL for
 // DO, DONT for WONT, WONT for DONT) and records everything, for at most ten seconds.
 class ConfirmingHost : public LoopbackHost {
-public:
+  public:
     explicit ConfirmingHost(std::string opening) : opening_(std::move(opening)) {
         thread_ = std::thread([this] { run(); });
     }
@@ -282,7 +300,7 @@ public:
         return received_;
     }
 
-private:
+  private:
     void run() {
         if (!accept() || !sendAll(opening_)) return;
         QElapsedTimer t;
@@ -306,7 +324,10 @@ private:
                 if (static_cast<unsigned char>(pending[at]) != 255) continue;
                 const auto verb = static_cast<unsigned char>(pending[at + 1]);
                 if (verb < 251) continue;
-                const char confirm = static_cast<char>(verb == 251 ? 253 : verb == 253 ? 251 : verb == 252 ? 254 : 252);
+                const char confirm = static_cast<char>(verb == 251   ? 253
+                                                       : verb == 253 ? 251
+                                                       : verb == 252 ? 254
+                                                                     : 252);
                 answers += {'\xff', confirm, pending[at + 2]};
                 at += 2;
             }
@@ -326,9 +347,14 @@ private:
 // type request with bytes before its IAC SE; the host confirms all we say.
 TEST(HostileHost, ConfirmingEverythingEndsTheNegotiationAndOptionBytesAreNoCommands) {
     using namespace std::string_literals;
-    ConfirmingHost host("a\xff\xfd\xfa" "bc\xff\xfd\xfb" "d\xff\xfa\x18\x01" "hidden\xff\xf0" "e"
-                        "\xff\xfd\x03\xff\xfb\x03\xff\xfd\x18\xff\xfd\x63\xff\xfb\x63\xff\xfd\xff"
-                        "\xff\xfd\x05\xff\xfd\x06"s);
+    ConfirmingHost host(
+        "a\xff\xfd\xfa"
+        "bc\xff\xfd\xfb"
+        "d\xff\xfa\x18\x01"
+        "hidden\xff\xf0"
+        "e"
+        "\xff\xfd\x03\xff\xfb\x03\xff\xfd\x18\xff\xfd\x63\xff\xfb\x63\xff\xfd\xff"
+        "\xff\xfd\x05\xff\xfd\x06"s);
     Folder home;
     SessionEntry entry;
     orv::book::setText(entry.entry_name, "confirm");
@@ -353,7 +379,9 @@ TEST(HostileHost, ConfirmingEverythingEndsTheNegotiationAndOptionBytesAreNoComma
     const std::string got = host.received();
     EXPECT_NE(got.find("\xff\xfc\xfa"), std::string::npos);  // WONT 250
     EXPECT_NE(got.find("\xff\xfc\xfb"), std::string::npos);  // WONT 251
-    EXPECT_NE(got.find("\xff\xfa\x18\x00" "vt220\xff\xf0"s), std::string::npos);
+    EXPECT_NE(got.find("\xff\xfa\x18\x00"
+                       "vt220\xff\xf0"s),
+              std::string::npos);
     EXPECT_EQ(entry.local_echo, 0);
     EXPECT_EQ(entry.telnet_binary, 1);
 }

@@ -26,9 +26,22 @@ struct SettingsStore : ::testing::Test {
 
 TEST_F(SettingsStore, MissingStoreGivesTheDocumentedDefaults) {
     Settings s(location);
-    struct { const char* name; long number; } numbers[] = {
-        {"WarnClose", 1}, {"Statusbar", 1}, {"Toolbar", 1}, {"Bookbox", 1}, {"BookBox", 1}, {"DiscBox", 1},
-        {"telnetw", 0}, {"telneth", 0}, {"telnetx", 0}, {"telnety", 0}, {"TransPrint", 0}, {"scroll", 1000},
+    struct {
+        const char* name;
+        long number;
+    } numbers[] = {
+        {"WarnClose", 1},
+        {"Statusbar", 1},
+        {"Toolbar", 1},
+        {"Bookbox", 1},
+        {"BookBox", 1},
+        {"DiscBox", 1},
+        {"telnetw", 0},
+        {"telneth", 0},
+        {"telnetx", 0},
+        {"telnety", 0},
+        {"TransPrint", 0},
+        {"scroll", 1000},
         {"FirewallPortTelnet", 23},
     };
     for (auto n : numbers) EXPECT_EQ(s.readNumber(n.name), n.number) << n.name;
@@ -63,9 +76,19 @@ TEST_F(SettingsStore, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling) {
 
 TEST_F(SettingsStore, NumbersAreReadAsDecimalText) {
     Settings s(location);
-    struct { const char* text; long value; } cases[] = {
-        {"42", 42}, {"  -7", -7}, {"+5", 5}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"-", 0},
-        {"4294967295", 2147483647}, {"-99999999999", -2147483647L - 1},
+    struct {
+        const char* text;
+        long value;
+    } cases[] = {
+        {"42", 42},
+        {"  -7", -7},
+        {"+5", 5},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"4294967295", 2147483647},
+        {"-99999999999", -2147483647L - 1},
     };
     for (auto c : cases) {
         ASSERT_TRUE(s.writeText("telnetx", c.text));
@@ -75,7 +98,10 @@ TEST_F(SettingsStore, NumbersAreReadAsDecimalText) {
 
 TEST_F(SettingsStore, ScrollBelow24IsRaised) {
     Settings s(location);
-    struct { const char* text; int lines; } cases[] = {{"10", 24}, {"0", 24}, {"-3", 24}, {"24", 24}, {"500", 500}};
+    struct {
+        const char* text;
+        int lines;
+    } cases[] = {{"10", 24}, {"0", 24}, {"-3", 24}, {"24", 24}, {"500", 500}};
     for (auto c : cases) {
         ASSERT_TRUE(s.writeText("scroll", c.text));
         EXPECT_EQ(s.scrollbackLines(), c.lines) << c.text;

@@ -51,7 +51,8 @@ TEST(Telnetbook, ValidateEntryRefusesWithTheMessageOfTheFault) {
         EXPECT_EQ(m.icon, BookMessage::Icon::Information);
         EXPECT_EQ(m.beep, c.refusal == &noName) << "only the name's refusal beeps";
     }
-    EXPECT_EQ(noName.text, "No service name or lllegal service name specified.\n(see help on troubleshooting)");
+    EXPECT_EQ(noName.text,
+              "No service name or lllegal service name specified.\n(see help on troubleshooting)");
     EXPECT_EQ(noAddress.text, "No address specified");
 }
 
@@ -101,10 +102,11 @@ TEST(Telnetbook, SaveOnCancelOnlyForAnExistingEntryWithAnAddress) {
 
 TEST(Telnetbook, PortFromText) {
     const std::pair<QString, int32_t> cases[] = {
-        {"", 0}, {"abc", 0}, {"23", 23}, {"  2323", 2323}, {"80x", 80}, {"-5", 0},
-        {"65535", 65535}, {"99999999999999999999", 65535},
+        {"", 0},     {"abc", 0}, {"23", 23},       {"  2323", 2323},
+        {"80x", 80}, {"-5", 0},  {"65535", 65535}, {"99999999999999999999", 65535},
     };
-    for (const auto& [text, port] : cases) EXPECT_EQ(session::portFromText(text), port) << text.toStdString();
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(session::portFromText(text), port) << text.toStdString();
 }
 
 TEST(Telnetbook, ListingShowsInnerNamesSortedAndSkipsWrongSizes) {
@@ -118,8 +120,9 @@ TEST(Telnetbook, ListingShowsInnerNamesSortedAndSkipsWrongSizes) {
     small.write(QByteArray(100, 'x'));
     small.close();
 
-    const std::vector<session::BookEntry> expected{
-        {"Alpha", folder / "Alpha.tel"}, {"inner", folder / "file.Tel"}, {"zeta", folder / "zeta.TEL"}};
+    const std::vector<session::BookEntry> expected{{"Alpha", folder / "Alpha.tel"},
+                                                   {"inner", folder / "file.Tel"},
+                                                   {"zeta", folder / "zeta.TEL"}};
     EXPECT_EQ(session::listEntries(folder), expected);
     EXPECT_EQ(session::entryAddress(folder / "Alpha.tel"), "a.example");
     EXPECT_EQ(session::entryAddress(folder / "broken.tel"), "");
@@ -131,7 +134,8 @@ TEST(Telnetbook, ListingShowsInnerNamesSortedAndSkipsWrongSizes) {
 TEST(Telnetbook, EntriesAreReadAndSavedThroughTheirOwnFiles) {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    ASSERT_EQ(book::writeEntryFile(folder / "Default.tel", entryNamed("Default", "Default.com")), 0);
+    ASSERT_EQ(book::writeEntryFile(folder / "Default.tel", entryNamed("Default", "Default.com")),
+              0);
     ASSERT_EQ(book::writeEntryFile(folder / "copy.tel", entryNamed("Default", "copy.example")), 0);
     const auto entries = session::listEntries(folder);
     ASSERT_EQ(entries.size(), 2u);
@@ -149,7 +153,8 @@ TEST(Telnetbook, EntriesAreReadAndSavedThroughTheirOwnFiles) {
 
     working.terminal_type = 6;
     BookMessage m;
-    ASSERT_EQ(session::SaveEditedEntry(folder, working, workingFile, &m), 0) << m.text.toStdString();
+    ASSERT_EQ(session::SaveEditedEntry(folder, working, workingFile, &m), 0)
+        << m.text.toStdString();
     book::SessionEntry back;
     ASSERT_EQ(book::ReadEntryFile(folder / "Default.tel", back), 0);
     EXPECT_EQ(back.terminal_type, 4) << "the template is untouched";

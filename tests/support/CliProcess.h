@@ -24,7 +24,8 @@ struct CliOutput {
 };
 
 // Starts orvanta-cli with args, writes input to its standard input and closes it, and waits.
-inline CliOutput runOrvantaCli(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 30000) {
+inline CliOutput runOrvantaCli(const QStringList& args, const QByteArray& input = {},
+                               int timeoutMs = 30000) {
     QProcess p;
     prepareCliProcess(p);
     p.start(ORVANTA_CLI_PATH, args);

@@ -42,9 +42,11 @@ std::string ensureTestUser() {
     if (runCommand("id peertest >/dev/null 2>&1 || useradd -m -s /bin/bash peertest") != 0)
         return "cannot create the test user peertest (tests run as root)";
     runCommand("echo peertest:peertest | chpasswd");
-    runCommand("h=$(getent passwd peertest | cut -d: -f6) && printf 'localhost +\\n127.0.0.1 +\\n' > $h/.rhosts"
-               " && chown peertest: $h/.rhosts && chmod 600 $h/.rhosts && touch $h/.hushlogin"
-               " && chown peertest: $h/.hushlogin");
+    runCommand(
+        "h=$(getent passwd peertest | cut -d: -f6) && printf 'localhost +\\n127.0.0.1 +\\n' > "
+        "$h/.rhosts"
+        " && chown peertest: $h/.rhosts && chmod 600 $h/.rhosts && touch $h/.hushlogin"
+        " && chown peertest: $h/.hushlogin");
     return {};
 }
 
@@ -72,7 +74,10 @@ Peer::Peer(Kind kind) {
     runDir_ = ::mkdtemp(tmpl) ? tmpl : "/tmp";
     workDir_ = runDir_ + "/work";
     fs::create_directories(workDir_);
-    if (auto e = needsPackage("/usr/bin/socat", "socat"); !e.empty()) { error_ = e; return; }
+    if (auto e = needsPackage("/usr/bin/socat", "socat"); !e.empty()) {
+        error_ = e;
+        return;
+    }
 
     std::string program;
     switch (kind) {
@@ -83,12 +88,18 @@ Peer::Peer(Kind kind) {
             }
             // telnetd -E runs this on the pty: no login, prompt "$ " from dash.
             std::string wrap = runDir_ + "/shell.sh";
-            std::ofstream(wrap) << "#!/bin/sh\n"
-                                   "export PS1='$ ' HOME='" << workDir_ << "' PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C LC_ALL=C\n"
-                                   "export TERM=${TERM:-vt100}\n"
-                                   "cd '" << workDir_ << "' || exit 1\n"
-                                   "exec /bin/sh -i\n";
-            fs::permissions(wrap, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+            std::ofstream(wrap)
+                << "#!/bin/sh\n"
+                   "export PS1='$ ' HOME='"
+                << workDir_
+                << "' PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C LC_ALL=C\n"
+                   "export TERM=${TERM:-vt100}\n"
+                   "cd '"
+                << workDir_
+                << "' || exit 1\n"
+                   "exec /bin/sh -i\n";
+            fs::permissions(wrap,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
             program = "/usr/sbin/telnetd -h -E " + wrap;
             break;
         }
@@ -97,7 +108,10 @@ Peer::Peer(Kind kind) {
                 error_ = e;
                 return;
             }
-            if (auto e = ensureTestUser(); !e.empty()) { error_ = e; return; }
+            if (auto e = ensureTestUser(); !e.empty()) {
+                error_ = e;
+                return;
+            }
             program = "/usr/sbin/telnetd";
             break;
         case Kind::Rlogind:
@@ -105,12 +119,19 @@ Peer::Peer(Kind kind) {
                 error_ = e;
                 return;
             }
-            if (auto e = ensureTestUser(); !e.empty()) { error_ = e; return; }
+            if (auto e = ensureTestUser(); !e.empty()) {
+                error_ = e;
+                return;
+            }
             program = "/usr/sbin/in.rlogind";
             break;
         case Kind::RlogindNetkit: {
-            // netkit's rlogind conflicts with rsh-redone's package, so it is unpacked, not installed.
-            if (auto e = ensureTestUser(); !e.empty()) { error_ = e; return; }
+            // netkit's rlogind conflicts with rsh-redone's package, so it is unpacked, not
+            // installed.
+            if (auto e = ensureTestUser(); !e.empty()) {
+                error_ = e;
+                return;
+            }
             const std::string dir = "/tmp/orvanta-netkit-rlogind";
             program = dir + "/root/usr/sbin/in.rlogind";
             if (!fs::exists(program)) {
@@ -118,7 +139,8 @@ Peer::Peer(Kind kind) {
                                   " && apt-get download -q rsh-server >download.log 2>&1"
                                   " && dpkg-deb -x rsh-server_*.deb root";
                 if (runCommand(cmd) != 0 || !fs::exists(program)) {
-                    error_ = "cannot unpack netkit rlogind (apt-get download rsh-server) into " + dir;
+                    error_ =
+                        "cannot unpack netkit rlogind (apt-get download rsh-server) into " + dir;
                     return;
                 }
             }
@@ -131,7 +153,8 @@ Peer::Peer(Kind kind) {
 bool Peer::start(const std::string& program) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = freeLoopbackPort();
-        const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
+        const std::string listen =
+            "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
         const std::string exec = "EXEC:" + program + ",nofork";
         const std::string log = runDir_ + "/peer.log";
         pid_t pid = ::fork();

@@ -9,7 +9,7 @@
 namespace orv::test {
 
 class Peer {
-public:
+  public:
     enum class Kind { TelnetdShell, TelnetdLogin, Rlogind, RlogindNetkit };
 
     // Starts the peer and waits until it accepts connections. On failure ok() is false and
@@ -28,7 +28,7 @@ public:
     static constexpr const char* kUser = "peertest";
     static constexpr const char* kPassword = "peertest";
 
-private:
+  private:
     bool start(const std::string& program);
     void stop();
     std::string runDir_;

@@ -32,8 +32,9 @@ int ReadEntryFile(const fs::path& file, SessionEntry& entry, std::string* error)
         return -1;
     }
     if (size != kEntryFileSize) {
-        setError(error, file, "is " + std::to_string(size) + " bytes long; an entry file is exactly " +
-                                  std::to_string(kEntryFileSize) + " bytes");
+        setError(error, file,
+                 "is " + std::to_string(size) + " bytes long; an entry file is exactly " +
+                     std::to_string(kEntryFileSize) + " bytes");
         return -1;
     }
     errno = 0;
@@ -62,7 +63,8 @@ int writeEntryFile(const fs::path& file, const SessionEntry& entry, std::string*
             setError(error, file, "cannot create " + temp.filename().string() + ": " + errnoText());
             return -1;
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             const std::string reason = errnoText();

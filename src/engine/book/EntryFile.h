@@ -16,12 +16,14 @@ inline constexpr std::string_view kSaveFailedText =
 // Reads the record in `file` into `entry`. Returns 0, or -1 when the file cannot be opened or
 // read or is not exactly one record long; then `entry` is unchanged and `error` names the file
 // and the reason.
-int ReadEntryFile(const std::filesystem::path& file, SessionEntry& entry, std::string* error = nullptr);
+int ReadEntryFile(const std::filesystem::path& file, SessionEntry& entry,
+                  std::string* error = nullptr);
 
 // Writes `entry` to `file` through a temporary file in the same folder that is renamed into
 // place, so the old file stays whole until the new one is complete. Returns 0 or -1 (with the
 // file and reason in `error`); on failure no temporary file is left behind.
-int writeEntryFile(const std::filesystem::path& file, const SessionEntry& entry, std::string* error = nullptr);
+int writeEntryFile(const std::filesystem::path& file, const SessionEntry& entry,
+                   std::string* error = nullptr);
 
 // Saves `entry` where it belongs. An entry read from a file is saved back to that file, whatever
 // name the record holds (a copy of Default.tel never overwrites Default.tel). A new entry (`file`

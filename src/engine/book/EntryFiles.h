@@ -33,6 +33,7 @@ std::vector<std::filesystem::path> listEntryFiles(const std::filesystem::path& f
 
 // Deletes the file of entry `name`. Returns false (and sets `error`) when there is none or it
 // cannot be removed.
-bool deleteEntryFile(const std::filesystem::path& folder, std::string_view name, std::string* error);
+bool deleteEntryFile(const std::filesystem::path& folder, std::string_view name,
+                     std::string* error);
 
 }  // namespace orv::book

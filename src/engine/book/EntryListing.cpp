@@ -44,12 +44,15 @@ std::string colour(uint32_t value) {
 
 std::string fontText(const LogFont& f) {
     return "height=" + std::to_string(f.height) + " width=" + std::to_string(f.width) +
-           " escapement=" + std::to_string(f.escapement) + " orientation=" + std::to_string(f.orientation) +
-           " weight=" + std::to_string(f.weight) + " italic=" + std::to_string(f.italic) +
-           " underline=" + std::to_string(f.underline) + " strikeout=" + std::to_string(f.strikeout) +
-           " charset=" + std::to_string(f.charset) + " out_precision=" + std::to_string(f.out_precision) +
-           " clip_precision=" + std::to_string(f.clip_precision) + " quality=" + std::to_string(f.quality) +
-           " pitch_and_family=" + std::to_string(f.pitch_and_family) + " face=" + escapedText(textOf(f.face));
+           " escapement=" + std::to_string(f.escapement) +
+           " orientation=" + std::to_string(f.orientation) + " weight=" + std::to_string(f.weight) +
+           " italic=" + std::to_string(f.italic) + " underline=" + std::to_string(f.underline) +
+           " strikeout=" + std::to_string(f.strikeout) + " charset=" + std::to_string(f.charset) +
+           " out_precision=" + std::to_string(f.out_precision) +
+           " clip_precision=" + std::to_string(f.clip_precision) +
+           " quality=" + std::to_string(f.quality) +
+           " pitch_and_family=" + std::to_string(f.pitch_and_family) +
+           " face=" + escapedText(textOf(f.face));
 }
 
 struct Lister {
@@ -58,11 +61,17 @@ struct Lister {
     static std::string value(int16_t v) { return std::to_string(v); }
     static std::string value(uint16_t v) { return std::to_string(v); }
     static std::string value(int32_t v) { return std::to_string(v); }
-    static std::string value(uint32_t v) { return colour(v); }  // the only unsigned 32-bit fields are colours
+    static std::string value(uint32_t v) {
+        return colour(v);
+    }  // the only unsigned 32-bit fields are colours
     template <std::size_t N>
-    static std::string value(const std::array<char, N>& text) { return escapedText(textOf(text)); }
+    static std::string value(const std::array<char, N>& text) {
+        return escapedText(textOf(text));
+    }
     template <std::size_t N>
-    static std::string value(const std::array<uint8_t, N>& bytes) { return byteList(bytes); }
+    static std::string value(const std::array<uint8_t, N>& bytes) {
+        return byteList(bytes);
+    }
     static std::string value(const LogFont& f) { return fontText(f); }
 
     template <class T>

@@ -14,10 +14,11 @@ struct Writer {
     std::array<uint8_t, kEntryFileSize>& out;
 
     template <class T>
-        requires std::is_integral_v<T>
+    requires std::is_integral_v<T>
     void put(std::size_t off, T v) {
         auto u = static_cast<std::make_unsigned_t<T>>(v);
-        for (std::size_t i = 0; i < sizeof(T); ++i) out[off + i] = static_cast<uint8_t>(u >> (8 * i));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            out[off + i] = static_cast<uint8_t>(u >> (8 * i));
     }
     template <class T, std::size_t N>
     void put(std::size_t off, const std::array<T, N>& a) {
@@ -41,18 +42,21 @@ struct Writer {
         put(off + 28, f.face);
     }
     template <class T>
-    void operator()(const char*, std::size_t off, const T& field) { put(off, field); }
+    void operator()(const char*, std::size_t off, const T& field) {
+        put(off, field);
+    }
 };
 
 struct Reader {
     std::span<const uint8_t, kEntryFileSize> in;
 
     template <class T>
-        requires std::is_integral_v<T>
+    requires std::is_integral_v<T>
     void get(std::size_t off, T& v) {
         std::make_unsigned_t<T> u = 0;
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            u = static_cast<std::make_unsigned_t<T>>(u | (static_cast<std::make_unsigned_t<T>>(in[off + i]) << (8 * i)));
+            u = static_cast<std::make_unsigned_t<T>>(
+                u | (static_cast<std::make_unsigned_t<T>>(in[off + i]) << (8 * i)));
         v = static_cast<T>(u);
     }
     template <class T, std::size_t N>
@@ -77,7 +81,9 @@ struct Reader {
         get(off + 28, f.face);
     }
     template <class T>
-    void operator()(const char*, std::size_t off, T& field) { get(off, field); }
+    void operator()(const char*, std::size_t off, T& field) {
+        get(off, field);
+    }
 };
 
 }  // namespace

@@ -21,12 +21,12 @@ struct LogFont {
     uint8_t italic = 0;
     uint8_t underline = 0;
     uint8_t strikeout = 0;
-    uint8_t charset = 1;          // DEFAULT_CHARSET; 255 = OEM (CP437)
+    uint8_t charset = 1;  // DEFAULT_CHARSET; 255 = OEM (CP437)
     uint8_t out_precision = 0;
     uint8_t clip_precision = 0;
     uint8_t quality = 0;
-    uint8_t pitch_and_family = 1; // FIXED_PITCH
-    std::array<char, 32> face{};  // NUL-terminated
+    uint8_t pitch_and_family = 1;  // FIXED_PITCH
+    std::array<char, 32> face{};   // NUL-terminated
     bool operator==(const LogFont&) const = default;
 };
 

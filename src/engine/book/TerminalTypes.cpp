@@ -9,10 +9,11 @@ struct TypeInfo {
     const char* id;
 };
 constexpr TypeInfo kTypes[kTerminalTypeCount] = {
-    {"TTY", "UNKNOWN"},    {"VT100(Ansi Color)", "ANSI"}, {"VT52", "vt52"},
-    {"VT100", "vt100"},    {"VT102", "vt102"},            {"VT220", "vt220"},
-    {"VT320", "vt320"},    {"Wyse50", "Wyse50"},          {"SCO-ANSI", "ansi"},
-    {"IBM3151", "ibm3151"},
+    {"TTY", "UNKNOWN"},   {"VT100(Ansi Color)", "ANSI"},
+    {"VT52", "vt52"},     {"VT100", "vt100"},
+    {"VT102", "vt102"},   {"VT220", "vt220"},
+    {"VT320", "vt320"},   {"Wyse50", "Wyse50"},
+    {"SCO-ANSI", "ansi"}, {"IBM3151", "ibm3151"},
 };
 
 bool known(int type) { return type >= 1 && type <= kTerminalTypeCount; }

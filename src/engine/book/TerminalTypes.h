@@ -5,8 +5,16 @@
 namespace orv::book {
 
 enum TerminalType : int {
-    kTty = 1, kVt100Color = 2, kVt52 = 3, kVt100 = 4, kVt102 = 5, kVt220 = 6, kVt320 = 7,
-    kWyse50 = 8, kScoAnsi = 9, kIbm3151 = 10,
+    kTty = 1,
+    kVt100Color = 2,
+    kVt52 = 3,
+    kVt100 = 4,
+    kVt102 = 5,
+    kVt220 = 6,
+    kVt320 = 7,
+    kWyse50 = 8,
+    kScoAnsi = 9,
+    kIbm3151 = 10,
 };
 inline constexpr int kTerminalTypeCount = 10;
 

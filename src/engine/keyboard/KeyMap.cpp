@@ -37,7 +37,9 @@ bool KeyMap::allZero() const {
 
 namespace kbdfile {
 
-std::filesystem::path pathIn(const std::filesystem::path& dataFolder) { return dataFolder / kFileName; }
+std::filesystem::path pathIn(const std::filesystem::path& dataFolder) {
+    return dataFolder / kFileName;
+}
 
 long mapOffset(int terminalType, bool defaultMap) {
     if (terminalType < 1 || terminalType > kTypes) return -1;
@@ -115,7 +117,8 @@ bool saveUserKeyMap(const std::filesystem::path& dataFolder, int terminalType, c
 KeyMap openForEditing(const std::filesystem::path& dataFolder, int terminalType) {
     const std::filesystem::path path = pathIn(dataFolder);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) replaceWholeFile(path, std::vector<uint8_t>(kFileSize, 0));
+    if (!std::filesystem::exists(path, ec) && !ec)
+        replaceWholeFile(path, std::vector<uint8_t>(kFileSize, 0));
     return loadKeyMap(dataFolder, terminalType);
 }
 
@@ -169,7 +172,8 @@ DecodedDefinition decodeKeyDefinition(std::string_view text) {
             result.bytes += c;
         }
     }
-    if (result.bytes.size() > KeyMap::kMaxStringLength) result.bytes.resize(KeyMap::kMaxStringLength);
+    if (result.bytes.size() > KeyMap::kMaxStringLength)
+        result.bytes.resize(KeyMap::kMaxStringLength);
     result.ok = true;
     return result;
 }

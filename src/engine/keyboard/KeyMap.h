@@ -13,7 +13,7 @@
 namespace orv::keyboard {
 
 class KeyMap {
-public:
+  public:
     static constexpr int kSlotSize = 16;
     static constexpr int kSlotsPerPlane = 43;
     static constexpr int kPlaneSize = kSlotsPerPlane * kSlotSize;  // 688
@@ -41,7 +41,7 @@ public:
 
     bool operator==(const KeyMap&) const = default;
 
-private:
+  private:
     std::array<uint8_t, kSize> bytes_{};
 };
 
@@ -52,7 +52,8 @@ namespace kbdfile {
 inline constexpr const char* kFileName = "telnet.kbd";
 inline constexpr int kTypes = 10;
 inline constexpr int kMapsPerType = 2;
-inline constexpr std::size_t kFileSize = std::size_t(kTypes) * kMapsPerType * KeyMap::kSize;  // 27520
+inline constexpr std::size_t kFileSize =
+    std::size_t(kTypes) * kMapsPerType * KeyMap::kSize;  // 27520
 
 std::filesystem::path pathIn(const std::filesystem::path& dataFolder);
 // Offset of the user map (defaultMap false) or the default map of a terminal type; -1 when the

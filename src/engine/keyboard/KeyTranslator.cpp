@@ -15,8 +15,10 @@ bool isMappedKey(int k) { return inRange(k, 33, 47) || inRange(k, 96, 145); }
 
 // 8-bit controls: a leading ESC [ becomes CSI (155), a leading ESC O becomes SS3 (143).
 std::string toEightBit(std::string_view s) {
-    if (s.size() >= 2 && s[0] == kEsc && s[1] == '[') return std::string(1, char(155)) += s.substr(2);
-    if (s.size() >= 2 && s[0] == kEsc && s[1] == 'O') return std::string(1, char(143)) += s.substr(2);
+    if (s.size() >= 2 && s[0] == kEsc && s[1] == '[')
+        return std::string(1, char(155)) += s.substr(2);
+    if (s.size() >= 2 && s[0] == kEsc && s[1] == 'O')
+        return std::string(1, char(143)) += s.substr(2);
     return std::string(s);
 }
 
@@ -42,7 +44,8 @@ void KeyTranslator::character(uint8_t ch, bool keypadEnter) {
     if (modes_.keypadApplication) {
         if (isMappedKey(lastKey_)) return;  // the mapped key already sent its string
         if (ch == kCr && keypadEnter) {
-            const std::string_view s = map_.slot(KeyMap::Plane::Unshifted, KeyMap::kKeypadEnterSlot);
+            const std::string_view s =
+                map_.slot(KeyMap::Plane::Unshifted, KeyMap::kKeypadEnterSlot);
             if (!s.empty()) sendKeyString(s);
             return;
         }

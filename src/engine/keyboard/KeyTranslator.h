@@ -29,13 +29,13 @@ inline constexpr int kF1 = 112, kF10 = 121, kF12 = 123;
 }  // namespace vk
 
 class KeyTranslator {
-public:
+  public:
     // All references must outlive the translator. The map is the live map of the current
     // terminal type; modes are the terminal's (new-line, cursor-key and keypad application,
     // 8-bit controls, auto-repeat); the entry gives backspace_is_delete, local_echo and
     // login_protocol. Bytes leave through the sender (typed) or its host output (plain send).
-    KeyTranslator(const KeyMap& map, const term::TerminalModes& modes, const book::SessionEntry& entry,
-                  TypedSender& sender);
+    KeyTranslator(const KeyMap& map, const term::TerminalModes& modes,
+                  const book::SessionEntry& entry, TypedSender& sender);
 
     // The Rlogin codec whose raw-mode flag decides whether DC1/DC3 may be sent on an Rlogin
     // session; without one an Rlogin session counts as cooked (DC1/DC3 held back).
@@ -59,7 +59,7 @@ public:
     bool shiftDown() const { return shift_; }
     int lastKey() const { return lastKey_; }
 
-private:
+  private:
     bool rloginCooked() const;
 
     const KeyMap& map_;

@@ -7,7 +7,7 @@
 namespace orv::keyboard {
 
 class TerminalEchoSink : public EchoSink {
-public:
+  public:
     explicit TerminalEchoSink(term::Terminal& terminal) : terminal_(terminal) {}
     // Through the control-character display when display_controls is set, else the dispatcher.
     void echo(std::span<const uint8_t> bytes) override { terminal_.feed(bytes); }
@@ -17,7 +17,7 @@ public:
         terminal_.receive(std::span(&lf, 1));
     }
 
-private:
+  private:
     term::Terminal& terminal_;
 };
 

@@ -22,8 +22,9 @@ void TypedSender::sendTyped(std::span<const uint8_t> bytes) {
     if (!connected_) return;
     const bool echoOn = entry_.local_echo != 0 && !transferActive_ && echo_ != nullptr;
     const bool addLineFeed =
-        entry_.cr_to_crlf_outbound != 0 && (!transferActive_ || xfer::protocolFromNumber(entry_.transfer_protocol) ==
-                                           xfer::TransferProtocol::Ascii);
+        entry_.cr_to_crlf_outbound != 0 &&
+        (!transferActive_ ||
+         xfer::protocolFromNumber(entry_.transfer_protocol) == xfer::TransferProtocol::Ascii);
     for (uint8_t b : bytes) {
         pending_.push_back(b);
         if (echoOn) show(b);

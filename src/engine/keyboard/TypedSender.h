@@ -13,7 +13,7 @@ namespace orv::keyboard {
 
 // Where locally echoed bytes go. The session layer connects it to the terminal.
 class EchoSink {
-public:
+  public:
     virtual ~EchoSink() = default;
     // Show bytes as if the host had sent them (Terminal::feed: through the control-character
     // display when display_controls is set, else through the dispatcher).
@@ -27,7 +27,7 @@ public:
 };
 
 class TypedSender {
-public:
+  public:
     // The entry is the working session entry (local_echo, cr_to_crlf_outbound,
     // transfer_protocol); it must outlive the sender. echo may be null (nothing is shown).
     TypedSender(const book::SessionEntry& entry, net::HostOutput& out, EchoSink* echo = nullptr);
@@ -51,7 +51,7 @@ public:
 
     net::HostOutput& host() { return out_; }
 
-private:
+  private:
     void flush();
     void show(uint8_t b);
 

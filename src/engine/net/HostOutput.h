@@ -10,7 +10,7 @@
 namespace orv::net {
 
 class HostOutput {
-public:
+  public:
     virtual ~HostOutput() = default;
     // One call is one write: the bytes are sent together and in order.
     virtual void sendToHost(std::span<const uint8_t> bytes) = 0;
@@ -21,7 +21,7 @@ public:
 
 // Collects everything sent; for tests and offline replay.
 class RecordingHostOutput : public HostOutput {
-public:
+  public:
     using HostOutput::sendToHost;
     void sendToHost(std::span<const uint8_t> bytes) override {
         writes.emplace_back(bytes.begin(), bytes.end());
@@ -32,7 +32,7 @@ public:
 };
 
 class NullHostOutput : public HostOutput {
-public:
+  public:
     using HostOutput::sendToHost;
     void sendToHost(std::span<const uint8_t>) override {}
 };

@@ -68,8 +68,10 @@ void RloginCodec::urgent(uint8_t byte) {
     }
 }
 
-std::size_t RloginCodec::takeData(std::span<uint8_t> bytes, std::optional<std::size_t> bytesBeforeMark) {
-    if (!bytesBeforeMark || *bytesBeforeMark == 0 || *bytesBeforeMark > bytes.size()) return bytes.size();
+std::size_t RloginCodec::takeData(std::span<uint8_t> bytes,
+                                  std::optional<std::size_t> bytesBeforeMark) {
+    if (!bytesBeforeMark || *bytesBeforeMark == 0 || *bytesBeforeMark > bytes.size())
+        return bytes.size();
     const std::size_t stale = *bytesBeforeMark - 1;
     const uint8_t b = bytes[stale];
     if (!isUrgentCommand(b)) return bytes.size();

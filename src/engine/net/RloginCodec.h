@@ -26,7 +26,7 @@
 namespace orv::net {
 
 class RloginCodec {
-public:
+  public:
     static constexpr uint8_t kUrgentFlush = 0x02;
     static constexpr uint8_t kUrgentRaw = 0x10;
     static constexpr uint8_t kUrgentCooked = 0x20;
@@ -37,7 +37,10 @@ public:
     explicit RloginCodec(HostOutput& out) : out_(out) {}
 
     // A session was established: raw mode and window-size reporting are cleared.
-    void reset() { raw_ = false; reporting_ = false; }
+    void reset() {
+        raw_ = false;
+        reporting_ = false;
+    }
 
     // The start-up message as four writes: 0; the local user name + NUL (rloginUser when the
     // local name is empty); rloginUser + NUL; terminalId "/9600" + NUL.
@@ -45,7 +48,10 @@ public:
                      std::string_view terminalId);
 
     // The current terminal size, used by the window-size message.
-    void setWindowSize(int rows, int columns) { rows_ = rows; columns_ = columns; }
+    void setWindowSize(int rows, int columns) {
+        rows_ = rows;
+        columns_ = columns;
+    }
     // The terminal was resized: remembers the size and reports it while reporting is on.
     void resized(int rows, int columns);
     // 255 255 's' 's', then rows, columns, 640, 480 as 16-bit big-endian values, in one write.
@@ -62,7 +68,7 @@ public:
     bool windowSizeReporting() const { return reporting_; }
     void setWindowSizeReporting(bool on) { reporting_ = on; }
 
-private:
+  private:
     HostOutput& out_;
     bool raw_ = false;
     bool reporting_ = false;

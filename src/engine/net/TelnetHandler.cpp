@@ -7,11 +7,23 @@ namespace orv::net {
 namespace {
 
 enum : uint8_t {
-    kSE = 240, kNOP = 241, kAYT = 246, kSB = 250, kWILL = 251, kWONT = 252, kDO = 253, kDONT = 254,
+    kSE = 240,
+    kNOP = 241,
+    kAYT = 246,
+    kSB = 250,
+    kWILL = 251,
+    kWONT = 252,
+    kDO = 253,
+    kDONT = 254,
     kIAC = 255,
 };
 enum : uint8_t {
-    kBinary = 0, kEcho = 1, kSga = 3, kTerminalType = 24, kNaws = 31, kExtendedOptions = 255,
+    kBinary = 0,
+    kEcho = 1,
+    kSga = 3,
+    kTerminalType = 24,
+    kNaws = 31,
+    kExtendedOptions = 255,
 };
 constexpr uint8_t kTtypeSend = 1;
 
@@ -109,7 +121,10 @@ TelnetHandler::Result TelnetHandler::end() {
 
 TelnetHandler::Result TelnetHandler::command(uint8_t b) {
     switch (b) {
-        case kWILL: case kWONT: case kDO: case kDONT:  // the option follows
+        case kWILL:
+        case kWONT:
+        case kDO:
+        case kDONT:  // the option follows
             verb_ = b;
             phase_ = Phase::Option;
             return Result::Continue;
@@ -149,17 +164,25 @@ TelnetHandler::Result TelnetHandler::payloadIac(uint8_t b) {
 
 void TelnetHandler::negotiate(uint8_t verb, uint8_t option) {
     switch (verb) {
-        case kDO: hostAsksDo(option); break;
-        case kDONT: hostAsksDont(option); break;
-        case kWILL: hostOffersWill(option); break;
-        default: hostOffersWont(option); break;
+        case kDO:
+            hostAsksDo(option);
+            break;
+        case kDONT:
+            hostAsksDont(option);
+            break;
+        case kWILL:
+            hostOffersWill(option);
+            break;
+        default:
+            hostOffersWont(option);
+            break;
     }
 }
 
 void TelnetHandler::hostAsksDo(uint8_t x) {
     switch (options_.ours(x)) {
         case State::On:
-            return;  // already so: not answered
+            return;         // already so: not answered
         case State::Asked:  // the answer to our own offer
             options_.setOurs(x, State::On);
             weStarted(x);
@@ -196,11 +219,14 @@ void TelnetHandler::hostOffersWill(uint8_t x) {
             break;
     }
     switch (x) {
-        case kBinary: case kEcho: case kNaws:  // taken without an answer
+        case kBinary:
+        case kEcho:
+        case kNaws:  // taken without an answer
             options_.setIts(x, State::On);
             hostStarted(x);
             break;
-        case kSga: case kExtendedOptions:
+        case kSga:
+        case kExtendedOptions:
             options_.setIts(x, State::On);
             send({kIAC, kDO, x});
             break;

@@ -14,7 +14,7 @@
 namespace orv::net {
 
 class TelnetHandler {
-public:
+  public:
     // binary and local echo are the entry's telnet_binary and local_echo; the terminal id is read
     // from the entry when the host asks.
     TelnetHandler(book::SessionEntry& entry, HostOutput& out);
@@ -42,7 +42,10 @@ public:
     // IAC SB NAWS 0 c 0 r IAC SE with the terminal's current size.
     void sendWindowSizeReport();
     // The terminal's current size, for the window-size report.
-    void setTerminalSize(int columns, int rows) { columns_ = columns; rows_ = rows; }
+    void setTerminalSize(int columns, int rows) {
+        columns_ = columns;
+        rows_ = rows;
+    }
     bool reportingWindowSize() const { return reporting_; }
     // Each direction of BINARY on its own: the host sends binary once it said WILL BINARY and it
     // was agreed; we send binary once we said WILL BINARY and the host agreed. Outside binary the
@@ -51,15 +54,15 @@ public:
     bool weSendBinary() const { return options_.ours(0) == TelnetOptionStates::State::On; }
     void setReportingWindowSize(bool on) { reporting_ = on; }
 
-private:
+  private:
     // Where in a command the next byte falls.
     enum class Phase : uint8_t {
-        Command,        // after IAC: the command code
-        Option,         // after WILL, WONT, DO or DONT: the option code, whatever its value
-        SubOption,      // after SB: the option being subnegotiated
-        TtypeCommand,   // after SB TERMINAL-TYPE: the subcommand
-        Payload,        // inside a subnegotiation, up to IAC SE
-        PayloadIac,     // an IAC inside a subnegotiation
+        Command,       // after IAC: the command code
+        Option,        // after WILL, WONT, DO or DONT: the option code, whatever its value
+        SubOption,     // after SB: the option being subnegotiated
+        TtypeCommand,  // after SB TERMINAL-TYPE: the subcommand
+        Payload,       // inside a subnegotiation, up to IAC SE
+        PayloadIac,    // an IAC inside a subnegotiation
     };
     using State = TelnetOptionStates::State;
 
@@ -73,10 +76,10 @@ private:
     void hostAsksDont(uint8_t x);
     void hostOffersWill(uint8_t x);
     void hostOffersWont(uint8_t x);
-    void weStarted(uint8_t x);     // our side of x is now on
-    void weStopped(uint8_t x);     // our side of x is now off
-    void hostStarted(uint8_t x);   // the host's side of x is now on
-    void hostStopped(uint8_t x);   // the host's side of x is now off
+    void weStarted(uint8_t x);    // our side of x is now on
+    void weStopped(uint8_t x);    // our side of x is now off
+    void hostStarted(uint8_t x);  // the host's side of x is now on
+    void hostStopped(uint8_t x);  // the host's side of x is now off
 
     book::SessionEntry& entry_;
     HostOutput& out_;

@@ -9,7 +9,7 @@
 namespace orv::output {
 
 class CaptureSink {
-public:
+  public:
     virtual ~CaptureSink() = default;
     virtual bool exists(const std::filesystem::path& file) = 0;
     // Creates the file empty, truncating an existing one.
@@ -20,7 +20,7 @@ public:
 
 // The real files.
 class FileCaptureSink : public CaptureSink {
-public:
+  public:
     bool exists(const std::filesystem::path& file) override;
     bool create(const std::filesystem::path& file) override;
     bool append(const std::filesystem::path& file, std::span<const uint8_t> bytes) override;

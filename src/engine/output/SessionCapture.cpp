@@ -5,13 +5,15 @@
 
 namespace orv::output {
 
-SessionCapture::SessionCapture(book::SessionEntry& entry, CaptureSink& sink, std::filesystem::path dataFolder)
+SessionCapture::SessionCapture(book::SessionEntry& entry, CaptureSink& sink,
+                               std::filesystem::path dataFolder)
     : entry_(entry), sink_(sink), dataFolder_(std::move(dataFolder)) {}
 
 std::filesystem::path SessionCapture::logPath(const book::SessionEntry& entry,
                                               const std::filesystem::path& dataFolder) {
     const std::string_view dir = book::textOf(entry.capture_dir);
-    const std::filesystem::path folder = dir.empty() ? dataFolder : std::filesystem::path(std::string(dir));
+    const std::filesystem::path folder =
+        dir.empty() ? dataFolder : std::filesystem::path(std::string(dir));
     return folder / (std::string(book::textOf(entry.entry_name)) + ".log");
 }
 

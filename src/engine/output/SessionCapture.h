@@ -31,10 +31,10 @@ inline constexpr const char* kCaptureExistsText =
 inline constexpr const char* kCaptureOpenErrorText = "File open error";
 
 class SessionCapture : public term::CaptureHook {
-public:
+  public:
     enum class State { Off, Asking, On };
-    static constexpr std::size_t kBlock = 512;        // a block is written from this fill on
-    static constexpr std::size_t kCapacity = 1024;    // held at most while the log cannot be written
+    static constexpr std::size_t kBlock = 512;      // a block is written from this fill on
+    static constexpr std::size_t kCapacity = 1024;  // held at most while the log cannot be written
     static constexpr std::size_t kHoldWhileAsking = 1 << 20;
 
     // The entry is the working entry (entry name, capture folder, strip_high_bit,
@@ -45,10 +45,13 @@ public:
     void setScreen(const term::ScreenModel* screen) { screen_ = screen; }
     // Called with a report when capture stops because the log cannot be written, or when
     // bytes could not be logged; the text is meant for the status bar.
-    void setFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+    void setFailureHandler(std::function<void(const std::string&)> handler) {
+        onFailure_ = std::move(handler);
+    }
 
     // The log of an entry: capture_dir (or the data folder when empty) / entry_name + ".log".
-    static std::filesystem::path logPath(const book::SessionEntry& entry, const std::filesystem::path& dataFolder);
+    static std::filesystem::path logPath(const book::SessionEntry& entry,
+                                         const std::filesystem::path& dataFolder);
 
     // Switches capture on. An existing log makes it ask (State::Asking: answer() decides);
     // a log that cannot be created shows kCaptureOpenErrorText and leaves capture off
@@ -74,7 +77,7 @@ public:
     bool captureOn() const override { return state_ != State::Off && !ending_; }
     void captureByte(uint8_t b) override;
 
-private:
+  private:
     State open(bool overwrite);  // creates (overwrite) or keeps the log; then on
     void put(uint8_t b);
     void flushIfDue();

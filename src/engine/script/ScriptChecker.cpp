@@ -24,37 +24,38 @@ int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& mess
             return -1;
         }
         switch (commandOf(line)) {
-        case Command::Exit:
-            messages.show(ScriptMessage::checkComplete());
-            return 0;
-        case Command::Timeout: {
-            const auto seconds = timeoutValue(line);
-            if (!seconds) {
+            case Command::Exit:
+                messages.show(ScriptMessage::checkComplete());
+                return 0;
+            case Command::Timeout: {
+                const auto seconds = timeoutValue(line);
+                if (!seconds) {
+                    messages.show(ScriptMessage::illegalLine(number, true));
+                    return -1;
+                }
+                if (*seconds < 1 || *seconds > 60) {
+                    messages.show(ScriptMessage::invalidTimeout());
+                    return -1;
+                }
+                break;
+            }
+            case Command::WaitString:
+            case Command::Send: {
+                const auto text = decodeQuotedArgument(line);
+                if (!text) {
+                    messages.show(ScriptMessage::missingQuote(number));
+                    return -1;
+                }
+                if (commandOf(line) == Command::WaitString &&
+                    text->size() > static_cast<std::size_t>(columns)) {
+                    messages.show(ScriptMessage::waitStringTooLong(number, columns));
+                    return -1;
+                }
+                break;
+            }
+            case Command::Unknown:
                 messages.show(ScriptMessage::illegalLine(number, true));
                 return -1;
-            }
-            if (*seconds < 1 || *seconds > 60) {
-                messages.show(ScriptMessage::invalidTimeout());
-                return -1;
-            }
-            break;
-        }
-        case Command::WaitString:
-        case Command::Send: {
-            const auto text = decodeQuotedArgument(line);
-            if (!text) {
-                messages.show(ScriptMessage::missingQuote(number));
-                return -1;
-            }
-            if (commandOf(line) == Command::WaitString && text->size() > static_cast<std::size_t>(columns)) {
-                messages.show(ScriptMessage::waitStringTooLong(number, columns));
-                return -1;
-            }
-            break;
-        }
-        case Command::Unknown:
-            messages.show(ScriptMessage::illegalLine(number, true));
-            return -1;
         }
     }
 }

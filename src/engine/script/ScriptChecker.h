@@ -12,6 +12,7 @@ namespace orv::script {
 // the message that names the first fault. Lines after the first EXIT are not checked. `columns` is
 // the width of the terminal the script runs on: a WAITSTRING text longer than that is refused,
 // since the match is made within one terminal line.
-int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& messages, int columns = 80);
+int CheckScript(const std::filesystem::path& scriptFile, ScriptMessageSink& messages,
+                int columns = 80);
 
 }  // namespace orv::script

@@ -10,9 +10,7 @@ bool isWhite(char c) {
 }
 }  // namespace
 
-bool isIgnoredLine(std::string_view line) {
-    return line.empty() || line.front() == '!';
-}
+bool isIgnoredLine(std::string_view line) { return line.empty() || line.front() == '!'; }
 
 Command commandOf(std::string_view line) {
     const std::string keyword = upperCased(line.substr(0, line.find_first_of(" \t")));

@@ -6,9 +6,7 @@ ScriptMessage ScriptMessage::fileOpenError() {
     return {"File open error", false, MessageIcon::Error};
 }
 
-ScriptMessage ScriptMessage::noExitFound() {
-    return {"No exit found", true, MessageIcon::None};
-}
+ScriptMessage ScriptMessage::noExitFound() { return {"No exit found", true, MessageIcon::None}; }
 
 ScriptMessage ScriptMessage::illegalLine(int lineNumber, bool beep) {
     return {"Illegal line number " + std::to_string(lineNumber) + " in script file", beep,

@@ -33,14 +33,14 @@ struct ScriptMessage {
 };
 
 class ScriptMessageSink {
-public:
+  public:
     virtual ~ScriptMessageSink() = default;
     virtual void show(const ScriptMessage& message) = 0;
 };
 
 // Keeps every message shown; for tests and for front ends that report after the fact.
 class RecordingMessageSink : public ScriptMessageSink {
-public:
+  public:
     void show(const ScriptMessage& message) override { messages.push_back(message); }
     std::vector<ScriptMessage> messages;
 };

@@ -12,7 +12,7 @@
 namespace orv::script {
 
 class ScriptReader {
-public:
+  public:
     static constexpr std::size_t kMaxLineLength = 255;
 
     explicit ScriptReader(std::filesystem::path path) : path_(std::move(path)) {}
@@ -40,7 +40,7 @@ public:
     int lineNumber() const { return lineNumber_; }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
     uint64_t offset_ = 0;
     int lineNumber_ = 0;

@@ -24,33 +24,38 @@ void ScriptRun::start(int64_t now_ms) {
 
 void ScriptRun::tick(int64_t now_ms) {
     switch (state_) {
-    case State::Ready:
-        proceed(now_ms);
-        break;
-    case State::Sending:
-        if (now_ms < nextSendAt_) break;
-        sender_.sendTyped(std::span(reinterpret_cast<const uint8_t*>(&sendText_[sendIndex_]), 1));
-        if (++sendIndex_ < sendText_.size()) {
-            nextSendAt_ = now_ms + kSendIntervalMs;
-        } else {
-            state_ = State::Ready;
+        case State::Ready:
             proceed(now_ms);
-        }
-        break;
-    case State::Waiting:
-        if (now_ms >= waitDeadline_) fail(ScriptMessage::noMatchingString());
-        break;
-    default:
-        break;
+            break;
+        case State::Sending:
+            if (now_ms < nextSendAt_) break;
+            sender_.sendTyped(
+                std::span(reinterpret_cast<const uint8_t*>(&sendText_[sendIndex_]), 1));
+            if (++sendIndex_ < sendText_.size()) {
+                nextSendAt_ = now_ms + kSendIntervalMs;
+            } else {
+                state_ = State::Ready;
+                proceed(now_ms);
+            }
+            break;
+        case State::Waiting:
+            if (now_ms >= waitDeadline_) fail(ScriptMessage::noMatchingString());
+            break;
+        default:
+            break;
     }
 }
 
 std::optional<int64_t> ScriptRun::nextDeadline() const {
     switch (state_) {
-    case State::Ready: return readyAt_;
-    case State::Sending: return nextSendAt_;
-    case State::Waiting: return waitDeadline_;
-    default: return std::nullopt;
+        case State::Ready:
+            return readyAt_;
+        case State::Sending:
+            return nextSendAt_;
+        case State::Waiting:
+            return waitDeadline_;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -76,7 +81,8 @@ void ScriptRun::connectionLost() {
 void ScriptRun::lineWritten(std::string_view text) {
     if (state_ != State::Waiting) return;
     if (upperCased(text).find(waitPattern_) == std::string::npos) return;
-    // Going on needs the time, which comes with the next tick: due at once, from when the wait began.
+    // Going on needs the time, which comes with the next tick: due at once, from when the wait
+    // began.
     state_ = State::Ready;
     readyAt_ = waitStartedAt_;
 }
@@ -102,37 +108,37 @@ void ScriptRun::proceed(int64_t now) {
 void ScriptRun::execute(const std::string& line, int64_t now) {
     const int number = reader_.lineNumber();
     switch (commandOf(line)) {
-    case Command::Exit:
-        finish(true);
-        return;
-    case Command::Timeout:
-        if (const auto seconds = timeoutValue(line)) timeoutSeconds_ = *seconds;
-        return;
-    case Command::WaitString: {
-        const auto text = decodeQuotedArgument(line);
-        if (!text) return fail(ScriptMessage::missingQuote(number));
-        waitPattern_ = upperCased(*text);
-        if (timeoutSeconds_ <= 0) return fail(ScriptMessage::noMatchingString());
-        waitStartedAt_ = now;
-        waitDeadline_ = now + int64_t{timeoutSeconds_} * 1000;
-        state_ = State::Waiting;
-        return;
-    }
-    case Command::Send: {
-        const auto text = decodeQuotedArgument(line);
-        if (!text) return fail(ScriptMessage::missingQuote(number));
-        if (needsPassword(*text)) {
-            sendText_ = *text;
-            state_ = State::AskingPassword;
-            if (events_) events_->passwordRequested();
+        case Command::Exit:
+            finish(true);
+            return;
+        case Command::Timeout:
+            if (const auto seconds = timeoutValue(line)) timeoutSeconds_ = *seconds;
+            return;
+        case Command::WaitString: {
+            const auto text = decodeQuotedArgument(line);
+            if (!text) return fail(ScriptMessage::missingQuote(number));
+            waitPattern_ = upperCased(*text);
+            if (timeoutSeconds_ <= 0) return fail(ScriptMessage::noMatchingString());
+            waitStartedAt_ = now;
+            waitDeadline_ = now + int64_t{timeoutSeconds_} * 1000;
+            state_ = State::Waiting;
             return;
         }
-        const ScriptVariables values{{}, book::textOf(entry_.host_address), entry_.port};
-        beginSending(substituteVariables(*text, values), now);
-        return;
-    }
-    case Command::Unknown:
-        return fail(ScriptMessage::illegalLine(number, false));
+        case Command::Send: {
+            const auto text = decodeQuotedArgument(line);
+            if (!text) return fail(ScriptMessage::missingQuote(number));
+            if (needsPassword(*text)) {
+                sendText_ = *text;
+                state_ = State::AskingPassword;
+                if (events_) events_->passwordRequested();
+                return;
+            }
+            const ScriptVariables values{{}, book::textOf(entry_.host_address), entry_.port};
+            beginSending(substituteVariables(*text, values), now);
+            return;
+        }
+        case Command::Unknown:
+            return fail(ScriptMessage::illegalLine(number, false));
     }
 }
 

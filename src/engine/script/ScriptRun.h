@@ -30,13 +30,13 @@ namespace orv::script {
 // Sends bytes to the host as if they were typed (the session connects it to SendTyped, which
 // applies local echo and CR to CR LF).
 class ScriptSender {
-public:
+  public:
     virtual ~ScriptSender() = default;
     virtual void sendTyped(std::span<const uint8_t> bytes) = 0;
 };
 
 class ScriptRunEvents {
-public:
+  public:
     virtual ~ScriptRunEvents() = default;
     // Ask the user for the proxy password; answer with passwordEntered or passwordCancelled.
     virtual void passwordRequested() {}
@@ -45,7 +45,7 @@ public:
 };
 
 class ScriptRun : public term::WaitHook {
-public:
+  public:
     static constexpr int64_t kSendIntervalMs = 100;
     static constexpr int kDefaultTimeoutSeconds = 10;
     // The password dialog takes at most this many characters; the run sends whatever it is given.
@@ -89,7 +89,7 @@ public:
     int timeoutSeconds() const { return timeoutSeconds_; }
     int lineNumber() const { return reader_.lineNumber(); }
 
-private:
+  private:
     void proceed(int64_t now);
     void execute(const std::string& line, int64_t now);
     void beginSending(const std::string& text, int64_t now);

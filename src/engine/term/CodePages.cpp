@@ -37,23 +37,17 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 }  // namespace
 
 char16_t toUnicode(uint8_t byte, CodePage page) {
-    if (byte < 0x80)
-        return byte;
-    if (page == CodePage::Cp437)
-        return kCp437[byte - 0x80];
-    if (byte < 0xA0)
-        return kCp1252High[byte - 0x80];
+    if (byte < 0x80) return byte;
+    if (page == CodePage::Cp437) return kCp437[byte - 0x80];
+    if (byte < 0xA0) return kCp1252High[byte - 0x80];
     return byte;  // A0..FF are Latin-1
 }
 
 int fromUnicode(char32_t ch, CodePage page) {
-    if (ch < 0x80)
-        return static_cast<int>(ch);
-    if (page == CodePage::Windows1252 && ch >= 0xA0 && ch <= 0xFF)
-        return static_cast<int>(ch);
+    if (ch < 0x80) return static_cast<int>(ch);
+    if (page == CodePage::Windows1252 && ch >= 0xA0 && ch <= 0xFF) return static_cast<int>(ch);
     for (int b = 0x80; b <= 0xFF; ++b)
-        if (toUnicode(static_cast<uint8_t>(b), page) == ch)
-            return b;
+        if (toUnicode(static_cast<uint8_t>(b), page) == ch) return b;
     return -1;
 }
 

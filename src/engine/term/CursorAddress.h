@@ -9,10 +9,16 @@ namespace orv::term {
 class Terminal;
 
 class CursorAddress {
-public:
+  public:
     // The address command arrived: the next two bytes are row and column.
-    void begin() { active_ = true; haveRow_ = false; }
-    void reset() { active_ = false; haveRow_ = false; }
+    void begin() {
+        active_ = true;
+        haveRow_ = false;
+    }
+    void reset() {
+        active_ = false;
+        haveRow_ = false;
+    }
     bool active() const { return active_; }
     // Takes one address byte. Returns true when the column byte completed the address and the
     // cursor was moved; the sequence then ends.
@@ -22,7 +28,7 @@ public:
     // (the sequence ends with the second). Returns true when the byte was taken here.
     bool collect(Terminal& t, uint8_t b);
 
-private:
+  private:
     bool active_ = false;
     bool haveRow_ = false;
     uint8_t row_ = 0;

@@ -12,7 +12,7 @@ class Terminal;
 struct SequenceBuffer;
 
 class Emulation {
-public:
+  public:
     explicit Emulation(Terminal& t) : t_(t) {}
     virtual ~Emulation() = default;
     Emulation(const Emulation&) = delete;
@@ -36,7 +36,7 @@ public:
     // The cursor-address state of the one-letter emulations is cleared when a session starts.
     virtual void sessionStarted() {}
 
-protected:
+  protected:
     Terminal& t_;
 };
 

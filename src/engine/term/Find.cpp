@@ -20,13 +20,10 @@ FindResult Find::findNext(const ScreenModel& model, std::string_view text) {
 }
 
 FindResult Find::search(const ScreenModel& model, std::string_view text, int from) {
-    if (text.size() > kMaxText)
-        text = text.substr(0, kMaxText);
-    if (text.empty())
-        return {};
+    if (text.size() > kMaxText) text = text.substr(0, kMaxText);
+    if (text.empty()) return {};
     std::string needle(text);
-    for (char& c : needle)
-        c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+    for (char& c : needle) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
 
     const int held = model.heldLines();
     std::string hay;
@@ -35,14 +32,11 @@ FindResult Find::search(const ScreenModel& model, std::string_view text, int fro
         const int slot = model.heldSlot(i);
         const ScreenLine& line = model.line(slot);
         const int length = std::clamp<int>(line.length, 0, kLineCells);
-        if (length == 0)
-            continue;
+        if (length == 0) continue;
         hay.assign(line.text.begin(), line.text.begin() + length);
-        for (char& c : hay)
-            c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+        for (char& c : hay) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
         const auto at = hay.find(needle);
-        if (at == std::string::npos)
-            continue;
+        if (at == std::string::npos) continue;
         next_ = i + 1;
         FindResult r;
         r.status = FindStatus::Found;

@@ -12,11 +12,12 @@
 namespace orv::term {
 
 struct FindHit {
-    int heldIndex = 0;     // line of the hit, 0 = the oldest line held
-    int slot = 0;          // its ring slot
-    int column = 0;        // character offset of the match in the line
-    int viewPosition = 0;  // scroll position that shows it: pass to scrollView(ViewScroll::Thumb, ...)
-    int viewRow = 0;       // screen row of the hit once that position is shown (caret row)
+    int heldIndex = 0;  // line of the hit, 0 = the oldest line held
+    int slot = 0;       // its ring slot
+    int column = 0;     // character offset of the match in the line
+    int viewPosition =
+        0;            // scroll position that shows it: pass to scrollView(ViewScroll::Thumb, ...)
+    int viewRow = 0;  // screen row of the hit once that position is shown (caret row)
 };
 
 enum class FindStatus {
@@ -31,7 +32,7 @@ struct FindResult {
 };
 
 class Find {
-public:
+  public:
     static constexpr std::size_t kMaxText = 255;  // the dialog's edit limit; longer text is cut
 
     // "Find": search from the oldest line.
@@ -41,7 +42,7 @@ public:
 
     int nextIndex() const { return next_; }
 
-private:
+  private:
     FindResult search(const ScreenModel& model, std::string_view text, int from);
     int next_ = 0;
 };

@@ -10,7 +10,7 @@ namespace orv::term {
 
 // Transparent (printer controller) printing.
 class PrinterHook {
-public:
+  public:
     virtual ~PrinterHook() = default;
     virtual bool transparentPrintEnabled() const { return false; }
     // Printer-controller mode is on: the dispatcher hands every received byte to the hook.
@@ -25,7 +25,7 @@ public:
 
 // Session capture.
 class CaptureHook {
-public:
+  public:
     virtual ~CaptureHook() = default;
     virtual bool captureOn() const { return false; }
     virtual void captureByte(uint8_t) {}
@@ -34,11 +34,11 @@ public:
 // ZMODEM auto-start detector: the dispatcher reports "**" followed by CAN and feeds the bytes
 // that follow while the detector is active.
 class ZmodemHook {
-public:
+  public:
     virtual ~ZmodemHook() = default;
     virtual bool detecting() const { return false; }
-    virtual void start() {}             // "**" CAN seen at the cursor
-    virtual void feed(uint8_t) {}       // bytes after the start, while detecting
+    virtual void start() {}        // "**" CAN seen at the cursor
+    virtual void feed(uint8_t) {}  // bytes after the start, while detecting
     // The same, for a detector that may give a byte back: false when the byte was not taken and
     // goes on to the terminal's usual steps.
     virtual bool take(uint8_t b) {
@@ -51,7 +51,7 @@ public:
 
 // The script's wait-for-string check.
 class WaitHook {
-public:
+  public:
     virtual ~WaitHook() = default;
     virtual bool scriptActive() const { return false; }
     // Whether lineWritten() is wanted. A script wants it while it runs; a watcher that must not
@@ -65,13 +65,14 @@ public:
     // column. It stands for lineWritten() after each character of the run.
     virtual bool takesRuns() const { return false; }
     virtual void runWritten(std::string_view line, std::size_t first) {
-        for (std::size_t end = first + 1; end <= line.size(); ++end) lineWritten(line.substr(0, end));
+        for (std::size_t end = first + 1; end <= line.size(); ++end)
+            lineWritten(line.substr(0, end));
     }
 };
 
 // Everything else the terminal tells its owner.
 class TerminalEvents {
-public:
+  public:
     virtual ~TerminalEvents() = default;
     virtual void bell() {}
     virtual void columnsChanged(int /*columns*/) {}

@@ -13,37 +13,52 @@ namespace orv::term {
 namespace {
 
 class Ibm3151Emulation final : public Emulation {
-public:
+  public:
     using Emulation::Emulation;
 
     void collect(uint8_t b) override {
         if (address_.collect(t_, b)) return;
         SequenceBuffer& seq = t_.seq();
         switch (b) {
-        case 27: case 'S':  // ESC or S: restart the sequence
-            seq.start();
-            return;
-        case '@':  // an attribute sequence follows
-            attributePending_ = true;
-            seq.end();
-            return;
-        case 'Y':  // cursor address: row and column follow
-            address_.begin();
-            return;
-        case 'A': case 'B': case 'C': case 'D': case 'H': case 'I': case 'J': case 'K':
-        case 'N': case 'O': case 'Q': case 'a': case 'b':
-            execute(seq, b);
-            seq.end();
-            return;
-        default:  // not a command: the sequence stays open
-            return;
+            case 27:
+            case 'S':  // ESC or S: restart the sequence
+                seq.start();
+                return;
+            case '@':  // an attribute sequence follows
+                attributePending_ = true;
+                seq.end();
+                return;
+            case 'Y':  // cursor address: row and column follow
+                address_.begin();
+                return;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'H':
+            case 'I':
+            case 'J':
+            case 'K':
+            case 'N':
+            case 'O':
+            case 'Q':
+            case 'a':
+            case 'b':
+                execute(seq, b);
+                seq.end();
+                return;
+            default:  // not a command: the sequence stays open
+                return;
         }
     }
 
-    void reset() override { address_.reset(); attributePending_ = false; }
+    void reset() override {
+        address_.reset();
+        attributePending_ = false;
+    }
     void sessionStarted() override { reset(); }
 
-private:
+  private:
     void execute(const SequenceBuffer& seq, uint8_t final) {
         ScreenModel& s = t_.screen();
         // The bytes between ESC and the final one. The argument forms are matched whole: ESC > B is
@@ -53,50 +68,51 @@ private:
         const uint8_t second = arguments == 2 ? seq.bytes[2] : 0;
         if (final != 'B') attributePending_ = false;
         switch (final) {
-        case 'A':  // cursor up, not above row 0
-            s.cursorUp(1);
-            break;
-        case 'B':
-            if (seq.count == 2) {  // ESC B: cursor down, not below the bottom margin row
-                cursorDownToMargin(t_);
-            } else if (arguments == 1 && first == '>' && attributePending_) {  // ESC @ … ESC > B
-                attributePending_ = false;
-                normalAttribute();
-            }
-            break;
-        case 'C':  // cursor right, wrapping with autowrap
-            cursorForwardWrapping(t_);
-            break;
-        case 'D':  // cursor left, not left of column 0
-            s.cursorLeft(1);
-            break;
-        case 'H':  // cursor home
-            s.setCursor(0, 0);
-            break;
-        case 'I':  // erase to end of line
-            eraseLineFromCursor(t_);
-            break;
-        case 'J':  // erase to end of screen; at home the screen goes into the history first
-            eraseToEndOfScreen(t_, s.rows());
-            break;
-        case 'Q':  // delete the character at the cursor
-            deleteCharacter(t_);
-            break;
-        case 'O':  // delete line
-            deleteLineAtCursor(t_);
-            break;
-        case 'N':  // insert line
-            insertLineAtCursor(t_);
-            break;
-        case 'a':  // ESC 4 x a: set an attribute
-            if (first == '4') setAttribute(second);
-            break;
-        case 'b':  // ESC 4 = b, ESC 4 > b: normal
-            if (first == '4' && (second == '=' || second == '>')) normalAttribute();
-            break;
-        case 'K':  // clear screen into the history
-            clearScreenIntoHistory(t_);
-            break;
+            case 'A':  // cursor up, not above row 0
+                s.cursorUp(1);
+                break;
+            case 'B':
+                if (seq.count == 2) {  // ESC B: cursor down, not below the bottom margin row
+                    cursorDownToMargin(t_);
+                } else if (arguments == 1 && first == '>' &&
+                           attributePending_) {  // ESC @ … ESC > B
+                    attributePending_ = false;
+                    normalAttribute();
+                }
+                break;
+            case 'C':  // cursor right, wrapping with autowrap
+                cursorForwardWrapping(t_);
+                break;
+            case 'D':  // cursor left, not left of column 0
+                s.cursorLeft(1);
+                break;
+            case 'H':  // cursor home
+                s.setCursor(0, 0);
+                break;
+            case 'I':  // erase to end of line
+                eraseLineFromCursor(t_);
+                break;
+            case 'J':  // erase to end of screen; at home the screen goes into the history first
+                eraseToEndOfScreen(t_, s.rows());
+                break;
+            case 'Q':  // delete the character at the cursor
+                deleteCharacter(t_);
+                break;
+            case 'O':  // delete line
+                deleteLineAtCursor(t_);
+                break;
+            case 'N':  // insert line
+                insertLineAtCursor(t_);
+                break;
+            case 'a':  // ESC 4 x a: set an attribute
+                if (first == '4') setAttribute(second);
+                break;
+            case 'b':  // ESC 4 = b, ESC 4 > b: normal
+                if (first == '4' && (second == '=' || second == '>')) normalAttribute();
+                break;
+            case 'K':  // clear screen into the history
+                clearScreenIntoHistory(t_);
+                break;
         }
     }
 
@@ -110,18 +126,20 @@ private:
         int fg = attr >> 4;
         int bg = attr & 0x0F;
         switch (kind) {
-        case '!':  // reverse: swap foreground and background
-            std::swap(fg, bg);
-            break;
-        case '"': case '$': case '(':  // bright
-            t_.modes().bold = true;
-            if (fg < 8) fg += 8;
-            break;
-        case 'P':  // invisible: foreground as background
-            fg = bg;
-            break;
-        default:
-            return;
+            case '!':  // reverse: swap foreground and background
+                std::swap(fg, bg);
+                break;
+            case '"':
+            case '$':
+            case '(':  // bright
+                t_.modes().bold = true;
+                if (fg < 8) fg += 8;
+                break;
+            case 'P':  // invisible: foreground as background
+                fg = bg;
+                break;
+            default:
+                return;
         }
         attr = static_cast<uint8_t>(fg << 4 | bg);
     }
@@ -132,6 +150,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Emulation> makeIbm3151(Terminal& t) { return std::make_unique<Ibm3151Emulation>(t); }
+std::unique_ptr<Emulation> makeIbm3151(Terminal& t) {
+    return std::make_unique<Ibm3151Emulation>(t);
+}
 
 }  // namespace orv::term

@@ -100,7 +100,8 @@ void insertBlankCell(Terminal& t) {
     if (col >= end) return;
     ScreenLine& line = s.rowLine(s.cursorRow);
     uint8_t* attrs = s.rowAttrs(s.cursorRow);
-    std::copy_backward(line.text.begin() + col, line.text.begin() + end - 1, line.text.begin() + end);
+    std::copy_backward(line.text.begin() + col, line.text.begin() + end - 1,
+                       line.text.begin() + end);
     std::copy_backward(attrs + col, attrs + end - 1, attrs + end);
     line.text[col] = ' ';
     attrs[col] = 0;

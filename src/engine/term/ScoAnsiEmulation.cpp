@@ -10,10 +10,10 @@ namespace orv::term {
 namespace {
 
 class ScoAnsiEmulation final : public Vt100FamilyEmulation {
-public:
+  public:
     using Vt100FamilyEmulation::Vt100FamilyEmulation;
 
-protected:
+  protected:
     bool extraFinal(uint8_t b) const override { return b == 'S' || b == 'T'; }
     bool lineDrawingAllowed() const override { return true; }
 
@@ -33,6 +33,8 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<Emulation> makeScoAnsi(Terminal& t) { return std::make_unique<ScoAnsiEmulation>(t); }
+std::unique_ptr<Emulation> makeScoAnsi(Terminal& t) {
+    return std::make_unique<ScoAnsiEmulation>(t);
+}
 
 }  // namespace orv::term

@@ -326,33 +326,33 @@ void ScreenModel::scrollView(ViewScroll action, int thumb) {
     const int before = shownPos_;
     const int topBefore = viewTop_;
     switch (action) {
-    case ViewScroll::LineUp:
-        if (shownPos_ <= 0) return;
-        --shownPos_;
-        moveView(-1);
-        break;
-    case ViewScroll::LineDown:
-        if (shownPos_ >= livePos_) return;
-        ++shownPos_;
-        moveView(1);
-        break;
-    case ViewScroll::PageUp: {
-        const int target = std::max(0, shownPos_ - rows_);
-        moveView(target - shownPos_);
-        shownPos_ = target;
-        break;
-    }
-    case ViewScroll::PageDown: {
-        const int target = std::min(livePos_, shownPos_ + rows_);
-        moveView(target - shownPos_);
-        shownPos_ = target;
-        break;
-    }
-    case ViewScroll::Thumb: {
-        const int target = std::clamp(thumb, 0, livePos_);
-        shownPos_ += moveView(target - shownPos_);
-        break;
-    }
+        case ViewScroll::LineUp:
+            if (shownPos_ <= 0) return;
+            --shownPos_;
+            moveView(-1);
+            break;
+        case ViewScroll::LineDown:
+            if (shownPos_ >= livePos_) return;
+            ++shownPos_;
+            moveView(1);
+            break;
+        case ViewScroll::PageUp: {
+            const int target = std::max(0, shownPos_ - rows_);
+            moveView(target - shownPos_);
+            shownPos_ = target;
+            break;
+        }
+        case ViewScroll::PageDown: {
+            const int target = std::min(livePos_, shownPos_ + rows_);
+            moveView(target - shownPos_);
+            shownPos_ = target;
+            break;
+        }
+        case ViewScroll::Thumb: {
+            const int target = std::clamp(thumb, 0, livePos_);
+            shownPos_ += moveView(target - shownPos_);
+            break;
+        }
     }
     if (shownPos_ != before || viewTop_ != topBefore) {
         viewMoved_ = true;
@@ -364,11 +364,21 @@ void ScreenModel::scrollHorizontally(HorizontalScroll action, int visibleColumns
     const int maxOffset = std::max(0, columns_ - std::max(0, visibleColumns));
     const int before = hOffset_;
     switch (action) {
-    case HorizontalScroll::LineLeft: hOffset_ -= 1; break;
-    case HorizontalScroll::LineRight: hOffset_ += 1; break;
-    case HorizontalScroll::PageLeft: hOffset_ -= visibleColumns; break;
-    case HorizontalScroll::PageRight: hOffset_ += visibleColumns; break;
-    case HorizontalScroll::Thumb: hOffset_ = thumb; break;
+        case HorizontalScroll::LineLeft:
+            hOffset_ -= 1;
+            break;
+        case HorizontalScroll::LineRight:
+            hOffset_ += 1;
+            break;
+        case HorizontalScroll::PageLeft:
+            hOffset_ -= visibleColumns;
+            break;
+        case HorizontalScroll::PageRight:
+            hOffset_ += visibleColumns;
+            break;
+        case HorizontalScroll::Thumb:
+            hOffset_ = thumb;
+            break;
     }
     hOffset_ = std::clamp(hOffset_, 0, maxOffset);
     if (hOffset_ != before) {

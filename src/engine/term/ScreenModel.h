@@ -44,7 +44,7 @@ enum class ViewScroll { LineUp, LineDown, PageUp, PageDown, Thumb };
 enum class HorizontalScroll { LineLeft, LineRight, PageLeft, PageRight, Thumb };
 
 class ScreenModel {
-public:
+  public:
     // ring size is clamped to rows..3000; rows 24..99 (0 means 24); columns 80 or 132.
     ScreenModel(int ringSize, int rows, int columns);
 
@@ -77,7 +77,7 @@ public:
     int heldSlot(int i) const;
 
     // --- cells ----------------------------------------------------------------------------------
-    int slotOfRow(int row) const {  // live screen row -> ring slot
+    int slotOfRow(int row) const {        // live screen row -> ring slot
         const int slot = liveTop_ + row;  // rows are below the ring size: one subtraction wraps
         return slot < ring_ ? slot : (slot - ring_ < ring_ ? slot - ring_ : slot % ring_);
     }
@@ -85,9 +85,13 @@ public:
     ScreenLine& line(int slot) { return lines_[slot]; }
     const ScreenLine& line(int slot) const { return lines_[slot]; }
     uint8_t* attrs(int slot) { return &attrs_[static_cast<std::size_t>(slot) * kLineCells]; }
-    const uint8_t* attrs(int slot) const { return &attrs_[static_cast<std::size_t>(slot) * kLineCells]; }
+    const uint8_t* attrs(int slot) const {
+        return &attrs_[static_cast<std::size_t>(slot) * kLineCells];
+    }
     uint8_t* marks(int slot) { return &marks_[static_cast<std::size_t>(slot) * kLineCells]; }
-    const uint8_t* marks(int slot) const { return &marks_[static_cast<std::size_t>(slot) * kLineCells]; }
+    const uint8_t* marks(int slot) const {
+        return &marks_[static_cast<std::size_t>(slot) * kLineCells];
+    }
     ScreenLine& rowLine(int row) { return lines_[slotOfRow(row)]; }
     uint8_t* rowAttrs(int row) { return attrs(slotOfRow(row)); }
     void blankSlot(int slot);  // length 0, second count 0, 132 spaces, attributes 0
@@ -97,9 +101,9 @@ public:
     // column is absolute: a column left of the horizontal offset is simply not visible.
     int cursorRow = 0;
     int cursorCol = 0;
-    bool crPending = false;    // carriage-return-pending flag
-    int colBeforeReturn = 0;   // column remembered by carriage return
-    int marginTop = 1;         // scroll region, 1-based screen rows
+    bool crPending = false;   // carriage-return-pending flag
+    int colBeforeReturn = 0;  // column remembered by carriage return
+    int marginTop = 1;        // scroll region, 1-based screen rows
     int marginBottom = 24;
     bool scrollLock = false;
     uint8_t currentAttr = 0x70;
@@ -107,13 +111,17 @@ public:
 
     bool fullRegion() const { return marginTop == 1 && marginBottom == rows_; }
     void setCursor(int row, int col);  // clamps row to the screen and col to 0..columns−1
-    void cursorUp(int n) { cursorRow = std::max(0, cursorRow - std::max(0, n)); }  // never above row 0
+    void cursorUp(int n) {
+        cursorRow = std::max(0, cursorRow - std::max(0, n));
+    }                                      // never above row 0
     void cursorDown(int n, int lastRow) {  // never below lastRow
         lastRow = std::clamp(lastRow, 0, rows_ - 1);
         const long target = static_cast<long>(cursorRow) + std::max(0, n);
         cursorRow = static_cast<int>(std::min<long>(target, std::max(cursorRow, lastRow)));
     }
-    void cursorLeft(int n) { cursorCol = std::max(0, cursorCol - std::max(0, n)); }  // never left of column 0
+    void cursorLeft(int n) {
+        cursorCol = std::max(0, cursorCol - std::max(0, n));
+    }  // never left of column 0
     void setAttrUnderCursor(uint8_t attr) {
         if (cursorCol >= kLineCells) return;
         rowAttrs(cursorRow)[cursorCol] = attr;
@@ -126,13 +134,13 @@ public:
     void scrollRegionDown();  // blank line at the top margin
     void insertLines(int row, int n);
     void deleteLines(int row, int n);
-    void eraseToEndOfLine(int row, int col);    // cells col..131 blank, length = col
+    void eraseToEndOfLine(int row, int col);      // cells col..131 blank, length = col
     void eraseFromStartOfLine(int row, int col);  // cells 0..col−1 blank, length unchanged
     // Cells from..to−1 blank, and the length set. Any span of sixteen cells or more takes the
     // same stores: hosts erase in no order a branch predictor could learn.
     void eraseSpan(int row, int from, int to, int length);
-    void eraseCells(int row, int col, int n);   // n cells from col: space, attribute 0
-    void pushScreenToHistory(int count);        // count × (new bottom line + blank)
+    void eraseCells(int row, int col, int n);  // n cells from col: space, attribute 0
+    void pushScreenToHistory(int count);       // count × (new bottom line + blank)
     void lineFeed();
     void carriageReturn();
     void wrapToNextLine();  // display-controls view
@@ -149,7 +157,7 @@ public:
     // Memory held by the stores, in bytes (for the benchmark's memory figure).
     std::size_t memoryBytes() const;
 
-private:
+  private:
     void copyRow(int toRow, int fromRow);  // the region copy rule
     void advanceLast();                    // last += 1 with the wrap and oldest rules
     int nextSlot(int slot) const;          // slot + 1 around the ring

@@ -22,11 +22,9 @@ void Selection::markSlotDamaged(int slot) {
 void Selection::toggleRow(int slot, int from, int to) {
     from = std::clamp(from, 0, kLineCells);
     to = std::clamp(to, 0, kLineCells);
-    if (from >= to)
-        return;
+    if (from >= to) return;
     uint8_t* m = model_.marks(slot);
-    for (int c = from; c < to; ++c)
-        m[c] = m[c] ? 0 : 1;
+    for (int c = from; c < to; ++c) m[c] = m[c] ? 0 : 1;
     markSlotDamaged(slot);
 }
 
@@ -36,14 +34,12 @@ void Selection::start(CellPos p) {
 }
 
 bool Selection::extend(CellPos p, int firstColumn, int endColumn) {
-    if (p == last_)
-        return false;
+    if (p == last_) return false;
     exists_ = true;
     CellPos a = last_, b = p;
     last_ = p;
     const int ring = model_.ringSize();
-    if (a.slot < 0 || a.slot >= ring || b.slot < 0 || b.slot >= ring)
-        return true;
+    if (a.slot < 0 || a.slot >= ring || b.slot < 0 || b.slot >= ring) return true;
     if (order(b.slot) < order(a.slot) || (a.slot == b.slot && b.column < a.column))
         std::swap(a, b);  // an upward or leftward drag toggles the same stream
     if (a.slot == b.slot) {
@@ -98,18 +94,15 @@ std::string Selection::copyText() const {
         const ScreenLine& line = model_.line(slot);
         const uint8_t* m = model_.marks(slot);
         const int length = std::clamp<int>(line.length, 0, kLineCells);
-        const bool takesPart = length > 0
-            ? std::any_of(m, m + length, [](uint8_t v) { return v != 0; })
-            : std::any_of(m, m + kLineCells, [](uint8_t v) { return v != 0; });
-        if (!takesPart)
-            continue;
+        const bool takesPart =
+            length > 0 ? std::any_of(m, m + length, [](uint8_t v) { return v != 0; })
+                       : std::any_of(m, m + kLineCells, [](uint8_t v) { return v != 0; });
+        if (!takesPart) continue;
         for (int c = 0; c < length; ++c)
-            if (m[c])
-                text.push_back(static_cast<char>(line.text[c]));
+            if (m[c]) text.push_back(static_cast<char>(line.text[c]));
         text += "\r\n";
     }
-    if (text.size() >= 2)
-        text.resize(text.size() - 2);
+    if (text.size() >= 2) text.resize(text.size() - 2);
     return text;
 }
 

@@ -23,7 +23,7 @@ struct CellPos {
 };
 
 class Selection {
-public:
+  public:
     explicit Selection(ScreenModel& model) : model_(model) {}
 
     // Left button pressed: every mark of the ring is cleared, the selection no longer exists and
@@ -65,7 +65,7 @@ public:
     // to the clipboard's character set. Without a selection the clipboard is left alone.
     std::string copyText() const;
 
-private:
+  private:
     int order(int slot) const;  // distance of the slot from the oldest line
     void toggleRow(int slot, int from, int to);
     void markSlotDamaged(int slot);

@@ -36,7 +36,7 @@ struct NumberPair {
 NumberPair numberPair(const char* text);
 
 class SequenceText {
-public:
+  public:
     // bytes[0] is ESC; count is the number of bytes in the buffer (the final byte included).
     SequenceText(const uint8_t* bytes, int count);
     // Reads the sequence where it lies, without a copy: the final byte in the buffer becomes the
@@ -49,7 +49,7 @@ public:
     SequenceText(const SequenceText&) = delete;
     SequenceText& operator=(const SequenceText&) = delete;
 
-    int length() const { return k_; }                // body length including the final byte
+    int length() const { return k_; }  // body length including the final byte
     uint8_t finalByte() const { return final_; }
     char at(int i) const { return i >= 0 && i < k_ ? text_[i] : '\0'; }
     char introducer() const { return text_[0]; }
@@ -61,7 +61,7 @@ public:
     // The number, or 1 when the body is just introducer and final.
     int countOrOne() const { return k_ <= 2 ? 1 : number(); }
 
-private:
+  private:
     static constexpr int kSize = 258;
     // Only the body and the two NULs after it are written: a sequence is a few bytes long and the
     // readers never look further (at() checks the length).

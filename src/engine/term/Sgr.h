@@ -49,5 +49,4 @@ inline void applySgr(SgrState& s, int n) {
     s.attr = a;
 }
 
-
 }  // namespace orv::term

@@ -50,16 +50,22 @@ void Terminal::setEvents(TerminalEvents* e) { events_ = e ? e : &defaultEvents_;
 
 Emulation* Terminal::emulationFor(int type) {
     switch (type) {
-    case kVt100Color:
-    case kVt100:
-    case kVt102:
-    case kVt220:
-    case kVt320: return vt100_.get();
-    case kVt52: return vt52_.get();
-    case kWyse50: return wyse_.get();
-    case kScoAnsi: return sco_.get();
-    case kIbm3151: return ibm_.get();
-    default: return nullptr;
+        case kVt100Color:
+        case kVt100:
+        case kVt102:
+        case kVt220:
+        case kVt320:
+            return vt100_.get();
+        case kVt52:
+            return vt52_.get();
+        case kWyse50:
+            return wyse_.get();
+        case kScoAnsi:
+            return sco_.get();
+        case kIbm3151:
+            return ibm_.get();
+        default:
+            return nullptr;
     }
 }
 
@@ -175,7 +181,9 @@ void Terminal::dispatchByte(uint8_t b) {
     if (zmodem_->detecting() && zmodemTakes(b)) return;
     // Seven-bit data off the network and while a script runs. A Telnet IAC keeps its value so
     // that a firewall which is itself a Telnet host still gets its negotiation answered.
-    if (!network_ || (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession()))) b &= 0x7f;
+    if (!network_ ||
+        (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession())))
+        b &= 0x7f;
     // CR abandons a sequence and is then handled as a control; inside a sequence every other
     // byte goes to the collector.
     if (b == 13) seq_.collecting = false;
@@ -249,50 +257,69 @@ void Terminal::controlByte(uint8_t b) {
     const bool wyse = type() == kWyse50;
     ScreenModel& s = screen_;
     switch (b) {
-    case 10: s.lineFeed(); return;
-    case 11:
-        if (wyse)
-            s.cursorUp(1);
-        else
+        case 10:
             s.lineFeed();
-        return;
-    case 12:
-        if (!wyse) {
-            s.lineFeed();
-        } else if (modes_.autowrap) {
-            s.cursorCol = std::min(s.cursorCol + 1, kLineCells);
-            if (s.cursorCol >= s.columns()) {
-                s.carriageReturn();
+            return;
+        case 11:
+            if (wyse)
+                s.cursorUp(1);
+            else
                 s.lineFeed();
+            return;
+        case 12:
+            if (!wyse) {
+                s.lineFeed();
+            } else if (modes_.autowrap) {
+                s.cursorCol = std::min(s.cursorCol + 1, kLineCells);
+                if (s.cursorCol >= s.columns()) {
+                    s.carriageReturn();
+                    s.lineFeed();
+                }
+            } else {
+                s.cursorCol = std::min(s.cursorCol + 1, std::max(s.cursorCol, s.columns() - 1));
             }
-        } else {
-            s.cursorCol = std::min(s.cursorCol + 1, std::max(s.cursorCol, s.columns() - 1));
-        }
-        return;
-    case 30:
-        if (wyse) s.setCursor(0, 0);
-        return;
-    case 26:
-        if (wyse) wyseClearScreen();
-        return;
-    case 13: s.carriageReturn(); return;
-    default: break;
+            return;
+        case 30:
+            if (wyse) s.setCursor(0, 0);
+            return;
+        case 26:
+            if (wyse) wyseClearScreen();
+            return;
+        case 13:
+            s.carriageReturn();
+            return;
+        default:
+            break;
     }
     clearPendingReturn();
     switch (b) {
-    case 14: modes_.activeSet = 1; break;
-    case 15: modes_.activeSet = 0; break;
-    case 127: destructiveBackspace(); break;
-    case 8: s.cursorLeft(1); break;
-    case 7: events_->bell(); break;
-    case 27:
-        if (type() != kTty) seq_.start();
-        break;
-    case 24:
-        if (entry_.transfer_protocol == kZmodem) zmodemCheck(s.slotOfRow(s.cursorRow), s.cursorCol);
-        break;
-    case 9: horizontalTab(); break;
-    default: break;
+        case 14:
+            modes_.activeSet = 1;
+            break;
+        case 15:
+            modes_.activeSet = 0;
+            break;
+        case 127:
+            destructiveBackspace();
+            break;
+        case 8:
+            s.cursorLeft(1);
+            break;
+        case 7:
+            events_->bell();
+            break;
+        case 27:
+            if (type() != kTty) seq_.start();
+            break;
+        case 24:
+            if (entry_.transfer_protocol == kZmodem)
+                zmodemCheck(s.slotOfRow(s.cursorRow), s.cursorCol);
+            break;
+        case 9:
+            horizontalTab();
+            break;
+        default:
+            break;
     }
 }
 
@@ -375,7 +402,8 @@ void Terminal::printable(uint8_t b) {
         s.resetHorizontalOffset();
         const int end = std::min<int>(l.length, s.columns());
         for (int i = end - 1; i >= col; --i)
-            if (i + 1 < s.columns()) l.text[static_cast<size_t>(i + 1)] = l.text[static_cast<size_t>(i)];
+            if (i + 1 < s.columns())
+                l.text[static_cast<size_t>(i + 1)] = l.text[static_cast<size_t>(i)];
         if (l.length < s.columns()) ++l.length;
     }
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
@@ -388,8 +416,8 @@ void Terminal::printable(uint8_t b) {
     l.text[static_cast<size_t>(col)] = b;
     s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
     if (watchingLines())
-        wait_->lineWritten(
-            std::string_view(reinterpret_cast<const char*>(l.text.data()), static_cast<size_t>(col) + 1));
+        wait_->lineWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
+                                            static_cast<size_t>(col) + 1));
     s.cursorCol = col + 1;
     l.length = static_cast<int16_t>(std::max<int>(l.length, col + 1));
     s.markRow(s.cursorRow);

@@ -30,13 +30,21 @@ struct SequenceBuffer {
     int count = 0;
     bool collecting = false;
     bool deviceControl = false;
-    void start() { bytes[0] = 27; count = 1; collecting = true; deviceControl = false; }
-    void end() { collecting = false; count = 0; }
+    void start() {
+        bytes[0] = 27;
+        count = 1;
+        collecting = true;
+        deviceControl = false;
+    }
+    void end() {
+        collecting = false;
+        count = 0;
+    }
 };
 
 // Modes and flags set by the emulations and read by the keyboard, the view and the dispatcher.
 struct TerminalModes {
-    int activeSet = 0;            // 0 = G0, 1 = G1
+    int activeSet = 0;  // 0 = G0, 1 = G1
     bool g0LineDrawing = false;
     bool g1LineDrawing = false;
     bool insertMode = false;
@@ -52,7 +60,7 @@ struct TerminalModes {
 };
 
 class Terminal {
-public:
+  public:
     // The entry is the working session entry; it must outlive the terminal. ringSize is the
     // "scroll" setting. The terminal starts in the state of a session just established. Answers
     // that are data go to out; the Telnet handler's commands go to commands (out when null), so
@@ -117,7 +125,7 @@ public:
     // Wyse50 clear screen; also SUB.
     void wyseClearScreen();
 
-private:
+  private:
     void sizeChanged();
     void dispatchByte(uint8_t b);
     // Fast paths of receive() (TerminalRuns.cpp): a run of bytes the per-byte steps would treat
@@ -125,10 +133,10 @@ private:
     std::size_t fastRun(const uint8_t* p, std::size_t n);
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
-    bool streamQuiet() const;  // no watcher and no Telnet command wants to see single bytes
+    bool streamQuiet() const;     // no watcher and no Telnet command wants to see single bytes
     bool zmodemTakes(uint8_t b);  // the ZMODEM detector's step
-    bool watchingLines() const;  // a wait hook sees the lines after every character
-    bool copiesText() const;   // autowrap, no insert mode, no line drawing: text is copied at once
+    bool watchingLines() const;   // a wait hook sees the lines after every character
+    bool copiesText() const;  // autowrap, no insert mode, no line drawing: text is copied at once
     void copyText(const uint8_t* p, std::size_t len, bool watched = false);
     void storeOnCursorRow(int col, const uint8_t* p, std::size_t len);
     void controlByte(uint8_t b);

@@ -105,7 +105,9 @@ void Terminal::copyText(const uint8_t* p, std::size_t len, bool watched) {
         const int col = std::min(s.cursorCol, kLineCells - 1);
         // A return still pending after the wrap (scroll lock) is taken by the next byte: one byte.
         const std::size_t take =
-            s.crPending ? 1 : std::min(len - i, static_cast<std::size_t>(std::max(1, s.columns() - col)));
+            s.crPending
+                ? 1
+                : std::min(len - i, static_cast<std::size_t>(std::max(1, s.columns() - col)));
         storeOnCursorRow(col, p + i, take);
         i += take;
         if (watched && watchingLines()) {

@@ -12,7 +12,9 @@ namespace orv::term {
 
 inline bool isAsciiPrintable(uint8_t b) { return b >= 32 && b < 127; }
 
-inline bool Terminal::watchingLines() const { return wait_ != &defaultWait_ && wait_->watchingLines(); }
+inline bool Terminal::watchingLines() const {
+    return wait_ != &defaultWait_ && wait_->watchingLines();
+}
 
 inline bool Terminal::copiesText() const {
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
@@ -45,7 +47,8 @@ inline std::size_t Terminal::textBeforeSequence(const uint8_t* p, std::size_t n)
     if (len == 0 || n - len < 3 || p[len] != 27 || p[len + 1] != '[') return 0;
     if (watchingLines() || !copiesText()) return 0;
     const ScreenModel& s = screen_;
-    if (s.crPending || s.cursorCol > s.columns() - static_cast<int>(len))  // a return or a wrap on the way
+    if (s.crPending ||
+        s.cursorCol > s.columns() - static_cast<int>(len))  // a return or a wrap on the way
         copyText(p, len);
     else
         storeOnCursorRow(s.cursorCol, p, len);

@@ -21,8 +21,8 @@ struct PacingStep {
 };
 
 struct PacingSettings {
-    int charDelayMs = 0;  // ascii_char_delay
-    int lineDelayMs = 0;  // ascii_line_delay
+    int charDelayMs = 0;   // ascii_char_delay
+    int lineDelayMs = 0;   // ascii_line_delay
     bool stripLf = false;  // ascii_strip_lf
 };
 

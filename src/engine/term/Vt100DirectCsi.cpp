@@ -82,24 +82,35 @@ void Vt100FamilyEmulation::eraseInLine(int parameter) { eraseLine(t_.screen(), p
 // p starts right after "ESC [". Returns the bytes taken through the final byte, or 0 when the
 // sequence is not one taken here. The numbers are read in the same loop that meets the final byte,
 // which is carried out at once, so a byte is looked at only once.
-[[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p, std::size_t n) {
+[[gnu::always_inline]] inline std::size_t Vt100FamilyEmulation::directCsi(const uint8_t* p,
+                                                                          std::size_t n) {
     int numbers[kMaxNumbers];
     numbers[1] = 0;  // CUP without a column
-    int count = 0;  // numbers completed; an empty one is 0
+    int count = 0;   // numbers completed; an empty one is 0
     int value = 0;
     ScreenModel& scr = t_.screen();
     for (std::size_t i = 0; i < n; ++i) {
         const uint8_t b = p[i];
         switch (b) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-            value = std::min(value * 10 + (b - '0'), kMaxParameter);
-            continue;
-        case ';':
-            if (count == kMaxNumbers - 1) return 0;
-            numbers[count++] = value;
-            value = 0;
-            continue;
-        default: break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                value = std::min(value * 10 + (b - '0'), kMaxParameter);
+                continue;
+            case ';':
+                if (count == kMaxNumbers - 1) return 0;
+                numbers[count++] = value;
+                value = 0;
+                continue;
+            default:
+                break;
         }
         numbers[count++] = value;
         // The number rules of the buffered parser: a missing count is 1, the first number is read
@@ -108,24 +119,37 @@ void Vt100FamilyEmulation::eraseInLine(int parameter) { eraseLine(t_.screen(), p
         const int first = numbers[0];
         const int countOrOne = hasParameters ? first : 1;
         switch (b) {
-        case 'A': scr.cursorUp(countOrOne); break;
-        case 'B': scr.cursorDown(countOrOne, scr.rows() - 1); break;
-        case 'C': cursorForward(countOrOne); break;
-        case 'D': scr.cursorLeft(countOrOne); break;
-        case 'H':
-        case 'f':
-            scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
-            scr.cursorCol = std::clamp(numbers[1], 1, scr.columns()) - 1;
-            break;
-        case 'J': eraseInDisplay(first); break;
-        case 'K': eraseLine(scr, first); break;
-        case 'm':
-            if (hasParameters)
-                applyGraphicRendition(numbers, count);
-            else
-                plainGraphicRendition();
-            break;
-        default: return 0;
+            case 'A':
+                scr.cursorUp(countOrOne);
+                break;
+            case 'B':
+                scr.cursorDown(countOrOne, scr.rows() - 1);
+                break;
+            case 'C':
+                cursorForward(countOrOne);
+                break;
+            case 'D':
+                scr.cursorLeft(countOrOne);
+                break;
+            case 'H':
+            case 'f':
+                scr.cursorRow = std::clamp(first, 1, scr.rows()) - 1;
+                scr.cursorCol = std::clamp(numbers[1], 1, scr.columns()) - 1;
+                break;
+            case 'J':
+                eraseInDisplay(first);
+                break;
+            case 'K':
+                eraseLine(scr, first);
+                break;
+            case 'm':
+                if (hasParameters)
+                    applyGraphicRendition(numbers, count);
+                else
+                    plainGraphicRendition();
+                break;
+            default:
+                return 0;
         }
         return i + 1;
     }

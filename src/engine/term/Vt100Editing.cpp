@@ -23,25 +23,25 @@ int Vt100FamilyEmulation::eraseParameter(const SequenceText& s) const {
 void Vt100FamilyEmulation::eraseInDisplay(int parameter) {
     ScreenModel& scr = t_.screen();
     switch (parameter) {
-    case 2:
-        scr.cursorRow = 0;
-        scr.cursorCol = 0;
-        scr.pushScreenToHistory(scr.rows());
-        break;
-    case 0:
-        if (scr.cursorRow == 0 && scr.cursorCol == 0) {
+        case 2:
+            scr.cursorRow = 0;
+            scr.cursorCol = 0;
             scr.pushScreenToHistory(scr.rows());
             break;
-        }
-        scr.eraseToEndOfLine(scr.cursorRow, scr.cursorCol);
-        for (int r = scr.cursorRow + 1; r < scr.rows(); ++r) scr.eraseToEndOfLine(r, 0);
-        break;
-    case 1:
-        for (int r = 0; r < scr.cursorRow; ++r) scr.eraseToEndOfLine(r, 0);
-        scr.eraseFromStartOfLine(scr.cursorRow, scr.cursorCol);
-        break;
-    default:
-        return;
+        case 0:
+            if (scr.cursorRow == 0 && scr.cursorCol == 0) {
+                scr.pushScreenToHistory(scr.rows());
+                break;
+            }
+            scr.eraseToEndOfLine(scr.cursorRow, scr.cursorCol);
+            for (int r = scr.cursorRow + 1; r < scr.rows(); ++r) scr.eraseToEndOfLine(r, 0);
+            break;
+        case 1:
+            for (int r = 0; r < scr.cursorRow; ++r) scr.eraseToEndOfLine(r, 0);
+            scr.eraseFromStartOfLine(scr.cursorRow, scr.cursorCol);
+            break;
+        default:
+            return;
     }
     scr.damage().markAll();
 }
@@ -102,7 +102,8 @@ void Vt100FamilyEmulation::insertCharacters(int n) {
     }
     std::fill_n(line.text.begin() + col, n, uint8_t(' '));
     std::fill_n(attrs + col, n, uint8_t(0));
-    if (line.length < columns) line.length = static_cast<int16_t>(std::min(line.length + n, columns));
+    if (line.length < columns)
+        line.length = static_cast<int16_t>(std::min(line.length + n, columns));
     scr.markRow(scr.cursorRow);
 }
 

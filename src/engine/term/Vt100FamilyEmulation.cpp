@@ -19,7 +19,8 @@ void Vt100FamilyEmulation::answer(Vt100Request request) {
     // A cursor waiting to wrap reports the last column, not one beyond the screen.
     const ScreenModel& s = t_.screen();
     const int column = std::min(s.cursorCol, s.columns() - 1) + 1;
-    std::string text = vt100Answer(request, t_.type(), t_.modes().eightBitControls, s.cursorRow + 1, column);
+    std::string text =
+        vt100Answer(request, t_.type(), t_.modes().eightBitControls, s.cursorRow + 1, column);
     if (!text.empty()) t_.reply(text);
 }
 
@@ -28,13 +29,16 @@ namespace {
 struct FinalTable {
     bool final[256] = {};
     constexpr FinalTable() {
-        for (const char* f = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP"; *f; ++f) final[static_cast<uint8_t>(*f)] = true;
+        for (const char* f = "@ABCDEFGJKLMXZcfhilmnqrsu}~HP"; *f; ++f)
+            final[static_cast<uint8_t>(*f)] = true;
     }
 };
 constexpr FinalTable kFinals;
 }  // namespace
 
-bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const { return kFinals.final[b] || extraFinal(b); }
+bool Vt100FamilyEmulation::isParserFinal(uint8_t b) const {
+    return kFinals.final[b] || extraFinal(b);
+}
 
 void Vt100FamilyEmulation::endSequence() { t_.seq().end(); }
 
@@ -56,44 +60,51 @@ void Vt100FamilyEmulation::collect(uint8_t b) {
         return;
     }
     switch (b) {
-    case '0':
-        if (k == 2 && (intro == '(' || intro == ')')) {  // SCS: line drawing into G0 / G1
-            if (lineDrawingAllowed()) (intro == '(' ? t_.modes().g0LineDrawing : t_.modes().g1LineDrawing) = true;
+        case '0':
+            if (k == 2 && (intro == '(' || intro == ')')) {  // SCS: line drawing into G0 / G1
+                if (lineDrawingAllowed())
+                    (intro == '(' ? t_.modes().g0LineDrawing : t_.modes().g1LineDrawing) = true;
+                endSequence();
+                return;
+            }
+            if (k == 2 && std::strchr("*+-./", intro)) {  // other character-set designations
+                endSequence();
+                return;
+            }
+            return;  // a parameter digit
+        case '7':
+            if (k == 1) {  // DECSC
+                saveCursor(savedEsc_);
+                endSequence();
+            }
+            return;
+        case '8':
+            if (k == 1) {  // DECRC
+                restoreCursor(savedEsc_);
+                endSequence();
+            }
+            return;
+        case '=':  // DECKPAM
+        case '>':  // DECKPNM
+            // Only right after ESC: inside a CSI they are private parameter bytes (ESC [ > c must
+            // not end early and leave its "c" on the screen).
+            if (k == 1) {
+                t_.setKeypadApplication(b == '=');
+                endSequence();
+            }
+            return;
+        case '\\':  // ST
+        case '<':
+        case 'g':
+        case 'o':
+        case 'p':
+        case 'w':
+        case 'y':
+        case '|':
             endSequence();
             return;
-        }
-        if (k == 2 && std::strchr("*+-./", intro)) {  // other character-set designations
-            endSequence();
-            return;
-        }
-        return;  // a parameter digit
-    case '7':
-        if (k == 1) {  // DECSC
-            saveCursor(savedEsc_);
-            endSequence();
-        }
-        return;
-    case '8':
-        if (k == 1) {  // DECRC
-            restoreCursor(savedEsc_);
-            endSequence();
-        }
-        return;
-    case '=':  // DECKPAM
-    case '>':  // DECKPNM
-        // Only right after ESC: inside a CSI they are private parameter bytes (ESC [ > c must
-        // not end early and leave its "c" on the screen).
-        if (k == 1) {
-            t_.setKeypadApplication(b == '=');
-            endSequence();
-        }
-        return;
-    case '\\':  // ST
-    case '<': case 'g': case 'o': case 'p': case 'w': case 'y': case '|':
-        endSequence();
-        return;
-    default:
-        break;
+        default:
+            break;
     }
     if (b == 'H' && k == 1) {  // HTS: tab stops cannot be set
         endSequence();
@@ -153,7 +164,8 @@ void Vt100FamilyEmulation::closeDeviceControl() {
 // full buffer are handled by the dispatcher). User-defined key definitions are not kept.
 void Vt100FamilyEmulation::deviceControlByte(uint8_t b) {
     const SequenceBuffer& seq = t_.seq();
-    if (b == kSt || (b == '\\' && seq.count >= 2 && seq.bytes[seq.count - 2] == kEsc)) closeDeviceControl();
+    if (b == kSt || (b == '\\' && seq.count >= 2 && seq.bytes[seq.count - 2] == kEsc))
+        closeDeviceControl();
 }
 
 void Vt100FamilyEmulation::endDeviceControl() { closeDeviceControl(); }
@@ -170,23 +182,39 @@ void Vt100FamilyEmulation::startWith(uint8_t letter) {
 void Vt100FamilyEmulation::translateC1(uint8_t b) {
     SequenceBuffer& seq = t_.seq();
     switch (b) {
-    case 132: startWith('D'); return;  // IND
-    case 133: startWith('E'); return;  // NEL
-    case 136: startWith('H'); return;  // HTS
-    case 141: startWith('M'); return;  // RI
-    case 142: startWith('N'); return;  // SS2
-    case 143: return;                  // SS3: no effect
-    case 144: startWith('P'); return;  // DCS
-    case 155:                          // CSI
-        seq.start();
-        seq.bytes[1] = '[';
-        seq.count = 2;
-        return;
-    case 156: closeDeviceControl(); return;  // ST
-    default:
-        // Any other C1 control abandons what was being collected, device-control string included.
-        closeDeviceControl();
-        return;
+        case 132:
+            startWith('D');
+            return;  // IND
+        case 133:
+            startWith('E');
+            return;  // NEL
+        case 136:
+            startWith('H');
+            return;  // HTS
+        case 141:
+            startWith('M');
+            return;  // RI
+        case 142:
+            startWith('N');
+            return;  // SS2
+        case 143:
+            return;  // SS3: no effect
+        case 144:
+            startWith('P');
+            return;  // DCS
+        case 155:    // CSI
+            seq.start();
+            seq.bytes[1] = '[';
+            seq.count = 2;
+            return;
+        case 156:
+            closeDeviceControl();
+            return;  // ST
+        default:
+            // Any other C1 control abandons what was being collected, device-control string
+            // included.
+            closeDeviceControl();
+            return;
     }
 }
 
@@ -224,6 +252,8 @@ void Vt100FamilyEmulation::screenAlignment() {
     s.damage().markAll();
 }
 
-std::unique_ptr<Emulation> makeVt100Family(Terminal& t) { return std::make_unique<Vt100FamilyEmulation>(t); }
+std::unique_ptr<Emulation> makeVt100Family(Terminal& t) {
+    return std::make_unique<Vt100FamilyEmulation>(t);
+}
 
 }  // namespace orv::term

@@ -14,7 +14,7 @@ class SequenceText;
 struct SgrState;
 
 class Vt100FamilyEmulation : public Emulation {
-public:
+  public:
     explicit Vt100FamilyEmulation(Terminal& t) : Emulation(t) {}
 
     void collect(uint8_t b) override;
@@ -24,7 +24,7 @@ public:
     void endDeviceControl() override;
     void reset() override;
 
-protected:
+  protected:
     // Final bytes beyond the family's own that end a sequence and call the parser.
     virtual bool extraFinal(uint8_t) const { return false; }
     // Carries out a final byte the family does not know; returns false when unknown.
@@ -37,7 +37,7 @@ protected:
     void index();
     void reverseIndex();
 
-private:
+  private:
     struct SavedCursor {
         int row = 0;
         int col = 0;

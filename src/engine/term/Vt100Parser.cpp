@@ -14,89 +14,89 @@ void Vt100FamilyEmulation::parse() {
     const SequenceText s(SequenceText::InPlace{}, seq.bytes.data(), seq.count);
     ScreenModel& scr = t_.screen();
     switch (s.finalByte()) {
-    case 'A':  // CUU; the scroll region is not consulted
-        scr.cursorUp(s.countOrOne());
-        break;
-    case 'B':  // CUD, or SCS back to ASCII
-        cursorDownOrScs(s);
-        break;
-    case 'C':  // CUF
-        cursorForward(s.countOrOne());
-        break;
-    case 'D':  // IND (ESC D) or CUB
-        indexOrCursorBack(s);
-        break;
-    case 'J':  // ED
-        eraseInDisplay(eraseParameter(s));
-        break;
-    case 'H':  // CUP
-    case 'f':  // HVP
-        cursorPosition(s);
-        break;
-    case 'm':  // SGR
-        selectGraphicRendition(s);
-        break;
-    case 'n':  // DSR
-        deviceStatus(s);
-        break;
-    case 'c':  // DA: ESC [ c and ESC [ 0 c are answered; ESC c (RIS) and ESC [ > c are not
-        if (isDeviceAttributesRequest(s)) answer(Vt100Request::DeviceAttributes);
-        break;
-    case 'Z':  // DECID (and CSI Z)
-        answer(Vt100Request::DeviceAttributes);
-        break;
-    case 'r':  // DECSTBM
-        scrollRegion(s);
-        break;
-    case 'K':  // EL
-        eraseInLine(eraseParameter(s));
-        break;
-    case 'h':  // SM
-    case 'l':  // RM
-        setMode(s, s.finalByte() == 'h');
-        break;
-    case 'P':  // DCH
-        deleteCharacters(s.countOrOne());
-        break;
-    case 'L':  // IL; ESC L does nothing
-        if (s.length() >= 2) insertLines(s.countOrOne());
-        break;
-    case 'M':  // RI (ESC M) or DL
-        if (s.length() == 1)
-            reverseIndex();
-        else
-            deleteLines(s.countOrOne());
-        break;
-    case 'E':  // NEL
-        nextLine();
-        break;
-    case 's':  // SCOSC: second save slot
-        saveCursor(savedCsi_);
-        break;
-    case 'u':  // SCORC
-        restoreCursor(savedCsi_);
-        break;
-    case 'i':  // MC
-        printerController(s);
-        break;
-    case 'F':  // S7C1T (ESC SP F); CSI … F is not implemented
-        if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = false;
-        break;
-    case 'G':  // S8C1T (ESC SP G); CSI … G is not implemented
-        if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = true;
-        break;
-    case '@':  // ICH
-        insertCharacters(s.countOrOne());
-        break;
-    case 'X':  // ECH
-        eraseCharacters(s.countOrOne());
-        break;
-    case 'q':  // DECSCA
-        selectCharacterAttribute(s);
-        break;
-    default:
-        parseExtra(s);
-        break;
+        case 'A':  // CUU; the scroll region is not consulted
+            scr.cursorUp(s.countOrOne());
+            break;
+        case 'B':  // CUD, or SCS back to ASCII
+            cursorDownOrScs(s);
+            break;
+        case 'C':  // CUF
+            cursorForward(s.countOrOne());
+            break;
+        case 'D':  // IND (ESC D) or CUB
+            indexOrCursorBack(s);
+            break;
+        case 'J':  // ED
+            eraseInDisplay(eraseParameter(s));
+            break;
+        case 'H':  // CUP
+        case 'f':  // HVP
+            cursorPosition(s);
+            break;
+        case 'm':  // SGR
+            selectGraphicRendition(s);
+            break;
+        case 'n':  // DSR
+            deviceStatus(s);
+            break;
+        case 'c':  // DA: ESC [ c and ESC [ 0 c are answered; ESC c (RIS) and ESC [ > c are not
+            if (isDeviceAttributesRequest(s)) answer(Vt100Request::DeviceAttributes);
+            break;
+        case 'Z':  // DECID (and CSI Z)
+            answer(Vt100Request::DeviceAttributes);
+            break;
+        case 'r':  // DECSTBM
+            scrollRegion(s);
+            break;
+        case 'K':  // EL
+            eraseInLine(eraseParameter(s));
+            break;
+        case 'h':  // SM
+        case 'l':  // RM
+            setMode(s, s.finalByte() == 'h');
+            break;
+        case 'P':  // DCH
+            deleteCharacters(s.countOrOne());
+            break;
+        case 'L':  // IL; ESC L does nothing
+            if (s.length() >= 2) insertLines(s.countOrOne());
+            break;
+        case 'M':  // RI (ESC M) or DL
+            if (s.length() == 1)
+                reverseIndex();
+            else
+                deleteLines(s.countOrOne());
+            break;
+        case 'E':  // NEL
+            nextLine();
+            break;
+        case 's':  // SCOSC: second save slot
+            saveCursor(savedCsi_);
+            break;
+        case 'u':  // SCORC
+            restoreCursor(savedCsi_);
+            break;
+        case 'i':  // MC
+            printerController(s);
+            break;
+        case 'F':  // S7C1T (ESC SP F); CSI … F is not implemented
+            if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = false;
+            break;
+        case 'G':  // S8C1T (ESC SP G); CSI … G is not implemented
+            if (s.introducer() == ' ' && s.length() == 2) t_.modes().eightBitControls = true;
+            break;
+        case '@':  // ICH
+            insertCharacters(s.countOrOne());
+            break;
+        case 'X':  // ECH
+            eraseCharacters(s.countOrOne());
+            break;
+        case 'q':  // DECSCA
+            selectCharacterAttribute(s);
+            break;
+        default:
+            parseExtra(s);
+            break;
     }
 }
 
@@ -106,11 +106,18 @@ void Vt100FamilyEmulation::cursorDownOrScs(const SequenceText& s) {
         scr.cursorDown(s.number(), scr.rows() - 1);
     } else if (s.length() == 2) {
         switch (s.introducer()) {
-        case '[':
-        case 'O': scr.cursorDown(1, scr.rows() - 1); break;
-        case '(': t_.modes().g0LineDrawing = false; break;  // SCS G0 ASCII
-        case ')': t_.modes().g1LineDrawing = false; break;  // SCS G1 ASCII
-        default: break;
+            case '[':
+            case 'O':
+                scr.cursorDown(1, scr.rows() - 1);
+                break;
+            case '(':
+                t_.modes().g0LineDrawing = false;
+                break;  // SCS G0 ASCII
+            case ')':
+                t_.modes().g1LineDrawing = false;
+                break;  // SCS G1 ASCII
+            default:
+                break;
         }
     }
 }
@@ -214,17 +221,31 @@ void Vt100FamilyEmulation::setOneMode(bool dec, int mode, bool on) {
     TerminalModes& m = t_.modes();
     if (dec) {
         switch (mode) {
-        case 1: m.cursorKeysApplication = on; break;  // DECCKM
-        case 3: t_.setColumns(on ? 132 : 80); break;  // DECCOLM: the width only, no clear
-        case 7: m.autowrap = on; break;               // DECAWM
-        case 8: m.autoRepeat = on; break;             // DECARM
-        default: break;
+            case 1:
+                m.cursorKeysApplication = on;
+                break;  // DECCKM
+            case 3:
+                t_.setColumns(on ? 132 : 80);
+                break;  // DECCOLM: the width only, no clear
+            case 7:
+                m.autowrap = on;
+                break;  // DECAWM
+            case 8:
+                m.autoRepeat = on;
+                break;  // DECARM
+            default:
+                break;
         }
     } else {
         switch (mode) {
-        case 4: m.insertMode = on; break;    // IRM
-        case 20: m.newlineMode = on; break;  // LNM
-        default: break;
+            case 4:
+                m.insertMode = on;
+                break;  // IRM
+            case 20:
+                m.newlineMode = on;
+                break;  // LNM
+            default:
+                break;
         }
     }
 }

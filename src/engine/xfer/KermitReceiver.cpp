@@ -1,9 +1,8 @@
 #include "xfer/KermitReceiver.h"
 
-#include "xfer/TransferTimeouts.h"
-
 #include "xfer/TransferError.h"
 #include "xfer/TransferFormat.h"
+#include "xfer/TransferTimeouts.h"
 
 namespace orv::xfer {
 

@@ -20,15 +20,18 @@ EntryCopyDialog::EntryCopyDialog(const BookContext& context, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow("Name:", name_);
     form->addRow("Address:", address_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { book::setText(context_.working->entry_name, t.toStdString()); });
-    connect(address_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { book::setText(context_.working->host_address, t.toStdString()); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        book::setText(context_.working->entry_name, t.toStdString());
+    });
+    connect(address_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        book::setText(context_.working->host_address, t.toStdString());
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &EntryCopyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EntryCopyDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });

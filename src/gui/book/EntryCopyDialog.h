@@ -14,7 +14,7 @@ namespace orv::gui {
 
 class EntryCopyDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 520;
 
     EntryCopyDialog(const BookContext& context, QWidget* parent = nullptr);
@@ -22,11 +22,11 @@ public:
     QLineEdit* name() const { return name_; }
     QLineEdit* address() const { return address_; }
 
-public slots:
+  public slots:
     void accept() override;
     void reject() override;
 
-private:
+  private:
     BookContext context_;
     book::SessionEntry kept_;
     QLineEdit* name_;

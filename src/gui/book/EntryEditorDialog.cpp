@@ -16,7 +16,9 @@
 namespace orv::gui {
 
 namespace {
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 }  // namespace
 
 EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, QWidget* parent)
@@ -54,17 +56,20 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
         b->setAutoDefault(false);
         subRow->addWidget(b);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(subRow);
     layout->addWidget(buttons);
 
     // Name and address go into the working entry as they are typed.
-    connect(name_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { book::setText(context_.working->entry_name, t.toStdString()); });
-    connect(address_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { book::setText(context_.working->host_address, t.toStdString()); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        book::setText(context_.working->entry_name, t.toStdString());
+    });
+    connect(address_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        book::setText(context_.working->host_address, t.toStdString());
+    });
     connect(firewall_, &QCheckBox::toggled, this, &EntryEditorDialog::updateEnabling);
     connect(protocol_, &QComboBox::currentIndexChanged, this, &EntryEditorDialog::updateEnabling);
     connect(term_, &QPushButton::clicked, this, [this] {
@@ -115,7 +120,8 @@ void EntryEditorDialog::reject() {
     book::SessionEntry& e = *context_.working;
     keep_.restore(e);
     session::BookMessage message;
-    if (session::saveOnCancel(e, newEntry_) && session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0)
+    if (session::saveOnCancel(e, newEntry_) &&
+        session::SaveEditedEntry(context_.folder, e, *context_.workingFile, &message) != 0)
         showBookMessage(this, message);
     QDialog::reject();
 }

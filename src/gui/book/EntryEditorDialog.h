@@ -19,7 +19,7 @@ namespace orv::gui {
 
 class EntryEditorDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 510;
 
     // `newEntry`: the name may be typed (it can't be changed for an existing entry).
@@ -35,11 +35,11 @@ public:
     QPushButton* protocolButton() const { return protocolButton_; }
     QPushButton* firewallButton() const { return firewallButton_; }
 
-public slots:
+  public slots:
     void accept() override;
     void reject() override;
 
-private:
+  private:
     void updateEnabling();
 
     BookContext context_;

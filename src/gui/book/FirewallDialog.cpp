@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "gui/window/Help.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/window/Help.h"
 #include "script/ScriptChecker.h"
 #include "session/Settings.h"
 
@@ -21,19 +21,22 @@ namespace {
 
 // Shows the checker's messages as they come.
 class MessageBoxSink : public script::ScriptMessageSink {
-public:
+  public:
     explicit MessageBoxSink(QWidget* owner) : owner_(owner) {}
     void show(const script::ScriptMessage& m) override { showMessage(owner_, requestFor(m)); }
 
-private:
+  private:
     QWidget* owner_;
 };
 
-QString scriptPath(const BookContext& c) { return QString::fromStdString((c.folder / "pxtel.txt").string()); }
+QString scriptPath(const BookContext& c) {
+    return QString::fromStdString((c.folder / "pxtel.txt").string());
+}
 
 }  // namespace
 
-FirewallDialog::FirewallDialog(const BookContext& context, QWidget* parent) : QDialog(parent), context_(context) {
+FirewallDialog::FirewallDialog(const BookContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
     setWindowTitle("Firewall Setting");
     address_ = new QLineEdit(this);
     address_->setMaxLength(255);
@@ -54,7 +57,8 @@ FirewallDialog::FirewallDialog(const BookContext& context, QWidget* parent) : QD
     scriptRow->addWidget(editScript_);
     scriptRow->addWidget(checkSyntax_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(scriptRow);
@@ -92,7 +96,8 @@ void FirewallDialog::accept() {
         showMessage(this, {.text = error, .caption = "Error", .icon = QMessageBox::Critical});
         return;
     }
-    if (context_.firewallChanged) context_.firewallChanged(session::readFirewallHost(*context_.settings));
+    if (context_.firewallChanged)
+        context_.firewallChanged(session::readFirewallHost(*context_.settings));
     QDialog::accept();
 }
 

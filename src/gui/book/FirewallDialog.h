@@ -14,7 +14,7 @@ namespace orv::gui {
 
 class FirewallDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 540;
 
     FirewallDialog(const BookContext& context, QWidget* parent = nullptr);
@@ -28,10 +28,10 @@ public:
     // waiting), else in the desktop's application for it. False when nothing could be started.
     static bool openInEditor(const QString& file);
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     void checkSyntax();
 
     BookContext context_;

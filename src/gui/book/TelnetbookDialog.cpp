@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/window/Help.h"
 #include "gui/book/EntryCopyDialog.h"
 #include "gui/book/EntryEditorDialog.h"
+#include "gui/window/Help.h"
 #include "session/Telnetbook.h"
 
 namespace orv::gui {
@@ -31,7 +31,8 @@ TelnetbookDialog::TelnetbookDialog(const BookContext& context, QWidget* parent)
     connect_->setDefault(true);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {connect_, new_, edit_, copy_, delete_, close_, help}) buttons->addWidget(b);
+    for (QPushButton* b : {connect_, new_, edit_, copy_, delete_, close_, help})
+        buttons->addWidget(b);
     buttons->addStretch();
     auto* layout = new QGridLayout(this);
     layout->addWidget(list_, 0, 0);
@@ -89,7 +90,8 @@ void TelnetbookDialog::setEntryButtonsEnabled(bool enabled) {
 void TelnetbookDialog::connectSelected() {
     const std::filesystem::path file = selectedFile();
     if (file.empty()) return;
-    session::readEntry(file, *context_.working, *context_.workingFile);  // unreadable: the entry stays
+    session::readEntry(file, *context_.working,
+                       *context_.workingFile);  // unreadable: the entry stays
     accept();
 }
 
@@ -102,9 +104,8 @@ void TelnetbookDialog::newEntry() {
     context_.workingFile->clear();  // a new entry: saved under its name
     auto* editor = new EntryEditorDialog(context_, true, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    connect(editor, &QDialog::finished, this, [this] {
-        refill(list_->currentRow() >= 0 ? list_->currentRow() : 0);
-    });
+    connect(editor, &QDialog::finished, this,
+            [this] { refill(list_->currentRow() >= 0 ? list_->currentRow() : 0); });
     editor->open();
 }
 

@@ -17,7 +17,7 @@ namespace orv::gui {
 
 class TelnetbookDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 500;
 
     TelnetbookDialog(const BookContext& context, QWidget* parent = nullptr);
@@ -37,7 +37,7 @@ public:
     void copySelected();
     void deleteSelected();
 
-private:
+  private:
     // Lists the entries again; selects `row` when it exists (else nothing) and shows its address.
     void refill(int row);
     void showAddress();

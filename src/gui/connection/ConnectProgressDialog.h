@@ -10,21 +10,21 @@ namespace orv::gui {
 
 class ConnectProgressDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit ConnectProgressDialog(QWidget* parent = nullptr);
 
     void setProgress(const QString& headline, const QString& status);
     QString headline() const;
     QString status() const;
 
-signals:
+  signals:
     // Cancel was pressed or the dialog was closed by the user.
     void cancelled();
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     QLabel* headline_;
     QLabel* status_;
 };

@@ -9,21 +9,21 @@ namespace orv::gui {
 
 class ProxyPasswordDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit ProxyPasswordDialog(QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
 
-signals:
+  signals:
     void answered(const QString& password);
     void cancelled();
 
-public slots:
+  public slots:
     // OK: an empty field is refused with a beep.
     void accept() override;
     void reject() override;
 
-private:
+  private:
     QLineEdit* field_;
 };
 

@@ -11,7 +11,7 @@ namespace orv::gui {
 
 class ScriptDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit ScriptDialog(QWidget* parent = nullptr);
 
     // The script ended: "Script complete" and the button reads "OK" on success.
@@ -19,14 +19,14 @@ public:
     QString statusText() const;
     QPushButton* button() const { return button_; }
 
-signals:
+  signals:
     // Cancel (or the close box) while the script runs.
     void cancelled();
 
-protected:
+  protected:
     void reject() override;
 
-private:
+  private:
     QLabel* status_;
     QPushButton* button_;
     bool running_ = true;

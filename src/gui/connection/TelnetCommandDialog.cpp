@@ -15,12 +15,13 @@ TelnetCommandDialog::TelnetCommandDialog(session::Session& session, QWidget* par
     setObjectName("TELNETCOMMAND");
     setWindowTitle("Send telnet command");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Select a telnet command and click on send to transmit it:", this));
+    layout->addWidget(
+        new QLabel("Select a telnet command and click on send to transmit it:", this));
     list_ = new QComboBox(this);
     list_->setObjectName("101");
-    list_->addItems({"EOF", "Suspend", "Abort Process", "EOR", "End of Sub-negotiation", "NOP", "Data mark",
-                     "Break", "Interrupt Process", "Abort output", "Are you there", "Erase char func",
-                     "Erase line func", "Go ahead", "Sub-negotiation"});
+    list_->addItems({"EOF", "Suspend", "Abort Process", "EOR", "End of Sub-negotiation", "NOP",
+                     "Data mark", "Break", "Interrupt Process", "Abort output", "Are you there",
+                     "Erase char func", "Erase line func", "Go ahead", "Sub-negotiation"});
     list_->setCurrentIndex(0);
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(this);

@@ -14,7 +14,7 @@ namespace orv::gui {
 
 class TelnetCommandDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TelnetCommandDialog(session::Session& session, QWidget* parent = nullptr);
 
     QComboBox* list() const { return list_; }
@@ -23,7 +23,7 @@ public:
 
     static constexpr int kFirstCode = 236;
 
-private:
+  private:
     session::Session& session_;
     QComboBox* list_;
 };

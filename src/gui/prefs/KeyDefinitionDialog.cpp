@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "gui/window/Help.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/window/Help.h"
 
 namespace orv::gui {
 
@@ -33,7 +33,8 @@ KeyDefinitionDialog::KeyDefinitionDialog(keyboard::KeyMap& map, int virtualKey, 
     layout->addWidget(shifted_);
     connect(shifted_, &QCheckBox::toggled, this, [this] { showPlane(); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &KeyDefinitionDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &KeyDefinitionDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });
@@ -51,22 +52,38 @@ int KeyDefinitionDialog::slotOf(int k) {
 
 QString KeyDefinitionDialog::keyName(int k) {
     switch (k) {
-    case 33: return "Page Up";
-    case 34: return "Page Down";
-    case 35: return "End";
-    case 36: return "Home";
-    case 37: return "Left";
-    case 38: return "Up";
-    case 39: return "Right";
-    case 40: return "Down";
-    case 45: return "Insert";
-    case kKeypadEnterKey: return "Num Enter";
-    case 106: return "Num *";
-    case 107: return "Num +";
-    case 109: return "Num -";
-    case 110: return "Num Del";
-    case 111: return "Num /";
-    default: break;
+        case 33:
+            return "Page Up";
+        case 34:
+            return "Page Down";
+        case 35:
+            return "End";
+        case 36:
+            return "Home";
+        case 37:
+            return "Left";
+        case 38:
+            return "Up";
+        case 39:
+            return "Right";
+        case 40:
+            return "Down";
+        case 45:
+            return "Insert";
+        case kKeypadEnterKey:
+            return "Num Enter";
+        case 106:
+            return "Num *";
+        case 107:
+            return "Num +";
+        case 109:
+            return "Num -";
+        case 110:
+            return "Num Del";
+        case 111:
+            return "Num /";
+        default:
+            break;
     }
     if (k >= 96 && k <= 105) return QString("Num %1").arg(k - 96);
     if (k >= 112 && k <= 135) return QString("F%1").arg(k - 111);
@@ -74,7 +91,8 @@ QString KeyDefinitionDialog::keyName(int k) {
 }
 
 keyboard::KeyMap::Plane KeyDefinitionDialog::plane() const {
-    return shifted_->isChecked() ? keyboard::KeyMap::Plane::Shifted : keyboard::KeyMap::Plane::Unshifted;
+    return shifted_->isChecked() ? keyboard::KeyMap::Plane::Shifted
+                                 : keyboard::KeyMap::Plane::Unshifted;
 }
 
 void KeyDefinitionDialog::showPlane() {
@@ -85,8 +103,8 @@ void KeyDefinitionDialog::showPlane() {
 void KeyDefinitionDialog::accept() {
     // The display form is plain ASCII; anything else typed is read as Latin-1 bytes.
     const QByteArray typed = field_->text().toLatin1();
-    const keyboard::DecodedDefinition decoded =
-        keyboard::decodeKeyDefinition(std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
+    const keyboard::DecodedDefinition decoded = keyboard::decodeKeyDefinition(
+        std::string_view(typed.constData(), static_cast<size_t>(typed.size())));
     if (!decoded.ok) {
         MessageRequest r;
         r.text = keyboard::kInvalidHexMessage;

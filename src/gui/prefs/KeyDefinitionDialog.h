@@ -15,7 +15,7 @@ namespace orv::gui {
 
 class KeyDefinitionDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 370;
     // The editor's "Etr" button: keypad Enter, slot 8.
     static constexpr int kKeypadEnterKey = 41;
@@ -31,10 +31,10 @@ public:
     QLineEdit* definitionField() const { return field_; }
     QCheckBox* shiftedBox() const { return shifted_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     keyboard::KeyMap::Plane plane() const;
     void showPlane();
 

@@ -20,8 +20,8 @@ struct Punctuation {
 };
 
 constexpr Punctuation kPunctuation[] = {
-    {186, ';', ':', -1}, {187, '=', '+', -1}, {188, ',', '<', -1}, {189, '-', '_', 31},
-    {190, '.', '>', -1}, {191, '/', '?', -1}, {192, '`', '~', -1}, {219, '[', '{', 27},
+    {186, ';', ':', -1},  {187, '=', '+', -1}, {188, ',', '<', -1},  {189, '-', '_', 31},
+    {190, '.', '>', -1},  {191, '/', '?', -1}, {192, '`', '~', -1},  {219, '[', '{', 27},
     {220, '\\', '|', 28}, {221, ']', '}', 29}, {222, '\'', '"', -1},
 };
 
@@ -62,15 +62,21 @@ KeycodeDialog::KeycodeDialog(int virtualKey, QWidget* parent) : QDialog(parent),
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });
     layout->addWidget(buttons);
 
-    connect(unshifted_, &QRadioButton::toggled, this, [this](bool on) { if (on) display(Modifier::None); });
-    connect(shifted_, &QRadioButton::toggled, this, [this](bool on) { if (on) display(Modifier::Shift); });
-    connect(control_, &QRadioButton::toggled, this, [this](bool on) { if (on) display(Modifier::Control); });
+    connect(unshifted_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) display(Modifier::None);
+    });
+    connect(shifted_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) display(Modifier::Shift);
+    });
+    connect(control_, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) display(Modifier::Control);
+    });
     unshifted_->setChecked(true);
 }
 
 bool KeycodeDialog::isCharacterKey(int k) {
-    return k == 8 || k == 9 || k == 13 || k == 27 || k == 32 || (k >= 48 && k <= 57) || (k >= 65 && k <= 90) ||
-           (k >= 186 && k <= 192) || (k >= 219 && k <= 222);
+    return k == 8 || k == 9 || k == 13 || k == 27 || k == 32 || (k >= 48 && k <= 57) ||
+           (k >= 65 && k <= 90) || (k >= 186 && k <= 192) || (k >= 219 && k <= 222);
 }
 
 int KeycodeDialog::characterOf(int k, Modifier m) {
@@ -81,12 +87,18 @@ int KeycodeDialog::characterOf(int k, Modifier m) {
         return shift ? kShiftedDigits[k - 48] : k;
     }
     switch (k) {
-    case 8: return ctrl ? 127 : 8;
-    case 9: return ctrl ? -1 : 9;
-    case 13: return ctrl ? 10 : 13;
-    case 27: return 27;
-    case 32: return 32;
-    default: break;
+        case 8:
+            return ctrl ? 127 : 8;
+        case 9:
+            return ctrl ? -1 : 9;
+        case 13:
+            return ctrl ? 10 : 13;
+        case 27:
+            return 27;
+        case 32:
+            return 32;
+        default:
+            break;
     }
     for (const Punctuation& p : kPunctuation)
         if (p.key == k) return ctrl ? p.control : shift ? p.shifted : p.plain;

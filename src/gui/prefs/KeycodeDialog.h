@@ -11,7 +11,7 @@ namespace orv::gui {
 
 class KeycodeDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 440;
     enum class Modifier { None, Shift, Control };
 
@@ -27,7 +27,7 @@ public:
     QString codeText() const;   // "Ascii Code:"
     QString valueText() const;  // "Ascii Value:", hexadecimal
 
-private:
+  private:
     void display(Modifier m);
 
     int key_;

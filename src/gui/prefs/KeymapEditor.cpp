@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "book/TerminalTypes.h"
-#include "gui/window/Help.h"
 #include "gui/prefs/KeyDefinitionDialog.h"
 #include "gui/prefs/KeycodeDialog.h"
 #include "gui/widgets/MessageBox.h"
+#include "gui/window/Help.h"
 #include "term/Terminal.h"
 
 namespace orv::gui {
@@ -28,38 +28,54 @@ namespace {
 
 constexpr int kUnit = 9;  // pixels per quarter key
 
-constexpr OnScreenKey kRow0[] = {
-    {"Esc", 27}, {"", 0, 4}, {"F1", 112}, {"F2", 113}, {"F3", 114}, {"F4", 115}, {"", 0, 2},
-    {"F5", 116}, {"F6", 117}, {"F7", 118}, {"F8", 119}, {"", 0, 2}, {"F9", 120}, {"F10", 121},
-    {"F11", 122}, {"F12", 123}, {"", 0, 2}, {"Prt", 44}, {"Scr", 145}, {"PS", 19}};
+constexpr OnScreenKey kRow0[] = {{"Esc", 27},  {"", 0, 4}, {"F1", 112}, {"F2", 113},  {"F3", 114},
+                                 {"F4", 115},  {"", 0, 2}, {"F5", 116}, {"F6", 117},  {"F7", 118},
+                                 {"F8", 119},  {"", 0, 2}, {"F9", 120}, {"F10", 121}, {"F11", 122},
+                                 {"F12", 123}, {"", 0, 2}, {"Prt", 44}, {"Scr", 145}, {"PS", 19}};
 constexpr OnScreenKey kRow1[] = {
-    {"`", 192}, {"1", 49}, {"2", 50}, {"3", 51}, {"4", 52}, {"5", 53}, {"6", 54}, {"7", 55},
-    {"8", 56}, {"9", 57}, {"0", 48}, {"-", 189}, {"=", 187}, {"Bksp", 8, 8}, {"", 0, 2},
-    {"Ins", 45}, {"Home", 36}, {"PgUp", 33}, {"", 0, 2}, {"Num", 144}, {"/", 111}, {"*", 106},
-    {"-", 109}};
+    {"`", 192}, {"1", 49},      {"2", 50},  {"3", 51},   {"4", 52},    {"5", 53},
+    {"6", 54},  {"7", 55},      {"8", 56},  {"9", 57},   {"0", 48},    {"-", 189},
+    {"=", 187}, {"Bksp", 8, 8}, {"", 0, 2}, {"Ins", 45}, {"Home", 36}, {"PgUp", 33},
+    {"", 0, 2}, {"Num", 144},   {"/", 111}, {"*", 106},  {"-", 109}};
 constexpr OnScreenKey kRow2[] = {
-    {"Tab", 9, 6}, {"Q", 81}, {"W", 87}, {"E", 69}, {"R", 82}, {"T", 84}, {"Y", 89}, {"U", 85},
-    {"I", 73}, {"O", 79}, {"P", 80}, {"[", 219}, {"]", 221}, {"\\", 220, 6}, {"", 0, 2},
-    {"Del", 46}, {"End", 35}, {"PgDn", 34}, {"", 0, 2}, {"7", 103}, {"8", 104}, {"9", 105},
-    {"+", 107}};
+    {"Tab", 9, 6}, {"Q", 81},      {"W", 87},  {"E", 69},   {"R", 82},   {"T", 84},
+    {"Y", 89},     {"U", 85},      {"I", 73},  {"O", 79},   {"P", 80},   {"[", 219},
+    {"]", 221},    {"\\", 220, 6}, {"", 0, 2}, {"Del", 46}, {"End", 35}, {"PgDn", 34},
+    {"", 0, 2},    {"7", 103},     {"8", 104}, {"9", 105},  {"+", 107}};
 constexpr OnScreenKey kRow3[] = {
-    {"Caps", 20, 7}, {"A", 65}, {"S", 83}, {"D", 68}, {"F", 70}, {"G", 71}, {"H", 72},
-    {"J", 74}, {"K", 75}, {"L", 76}, {";", 186}, {"'", 222}, {"Enter", 13, 9}, {"", 0, 16},
-    {"4", 100}, {"5", 101}, {"6", 102}};
-constexpr OnScreenKey kRow4[] = {
-    {"Shift", 16, 9}, {"Z", 90}, {"X", 88}, {"C", 67}, {"V", 86}, {"B", 66}, {"N", 78},
-    {"M", 77}, {",", 188}, {".", 190}, {"/", 191}, {"Shift", 16, 11}, {"", 0, 6}, {"Up", 38},
-    {"", 0, 6}, {"1", 97}, {"2", 98}, {"3", 99}, {"Etr", KeyDefinitionDialog::kKeypadEnterKey}};
-constexpr OnScreenKey kRow5[] = {
-    {"Ctrl", 17, 6}, {"Alt", 18, 6}, {"Space", 32, 32}, {"Alt", 18, 6}, {"Ctrl", 17, 10},
-    {"", 0, 2}, {"Left", 37}, {"Down", 40}, {"Right", 39}, {"", 0, 2}, {"0", 96, 8}, {".", 110}};
+    {"Caps", 20, 7},  {"A", 65},   {"S", 83},  {"D", 68},  {"F", 70},  {"G", 71},
+    {"H", 72},        {"J", 74},   {"K", 75},  {"L", 76},  {";", 186}, {"'", 222},
+    {"Enter", 13, 9}, {"", 0, 16}, {"4", 100}, {"5", 101}, {"6", 102}};
+constexpr OnScreenKey kRow4[] = {{"Shift", 16, 9},
+                                 {"Z", 90},
+                                 {"X", 88},
+                                 {"C", 67},
+                                 {"V", 86},
+                                 {"B", 66},
+                                 {"N", 78},
+                                 {"M", 77},
+                                 {",", 188},
+                                 {".", 190},
+                                 {"/", 191},
+                                 {"Shift", 16, 11},
+                                 {"", 0, 6},
+                                 {"Up", 38},
+                                 {"", 0, 6},
+                                 {"1", 97},
+                                 {"2", 98},
+                                 {"3", 99},
+                                 {"Etr", KeyDefinitionDialog::kKeypadEnterKey}};
+constexpr OnScreenKey kRow5[] = {{"Ctrl", 17, 6}, {"Alt", 18, 6},   {"Space", 32, 32},
+                                 {"Alt", 18, 6},  {"Ctrl", 17, 10}, {"", 0, 2},
+                                 {"Left", 37},    {"Down", 40},     {"Right", 39},
+                                 {"", 0, 2},      {"0", 96, 8},     {".", 110}};
 
 constexpr const char* kVirtualKey = "virtualKey";
 
 }  // namespace
 
-KeymapEditor::KeymapEditor(keyboard::KeyMap& liveMap, std::filesystem::path dataFolder, int terminalType,
-                           QWidget* parent)
+KeymapEditor::KeymapEditor(keyboard::KeyMap& liveMap, std::filesystem::path dataFolder,
+                           int terminalType, QWidget* parent)
     : QDialog(parent), map_(liveMap), folder_(std::move(dataFolder)), type_(terminalType) {
     setWindowTitle(QString("Keymap Editor ") + book::terminalTypeName(type_));
     map_ = keyboard::kbdfile::openForEditing(folder_, type_);
@@ -140,8 +156,9 @@ void KeymapEditor::accept() {
     if (!keyboard::kbdfile::saveUserKeyMap(folder_, type_, map_)) {
         // The definitions stay in the live map; the user may fix the folder and try again.
         MessageRequest r;
-        r.text = QString("The key map could not be written to %1")
-                     .arg(QString::fromStdU16String(keyboard::kbdfile::pathIn(folder_).u16string()));
+        r.text =
+            QString("The key map could not be written to %1")
+                .arg(QString::fromStdU16String(keyboard::kbdfile::pathIn(folder_).u16string()));
         r.caption = "Error";
         r.icon = QMessageBox::Warning;
         showMessage(this, r);

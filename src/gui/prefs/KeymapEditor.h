@@ -16,7 +16,7 @@ namespace orv::gui {
 
 class KeymapEditor : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHelpContext = 250;
 
     // Opening reads the user map of the type into the live map (creating telnet.kbd with
@@ -28,10 +28,10 @@ public:
     QAbstractButton* keyButton(int virtualKey) const;
     QAbstractButton* defaultButton() const { return default_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-private:
+  private:
     void keyClicked(int virtualKey);
     void addKeyRow(QGridLayout* grid, int row, const struct OnScreenKey* keys, int count);
 

@@ -14,7 +14,8 @@ ViewOptions ViewOptions::read(const session::Settings& s) {
     return v;
 }
 
-QStringList ViewOptions::writeChanged(session::Settings& s, const ViewOptions& inUse, const ViewOptions& chosen) {
+QStringList ViewOptions::writeChanged(session::Settings& s, const ViewOptions& inUse,
+                                      const ViewOptions& chosen) {
     const struct {
         const char* name;
         bool ViewOptions::*flag;

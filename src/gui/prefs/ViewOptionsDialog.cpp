@@ -43,6 +43,8 @@ ViewOptions ViewOptionsDialog::chosen() const {
     return v;
 }
 
-QCheckBox* ViewOptionsDialog::box(int id) const { return id >= 101 && id <= 105 ? boxes_[id - 101] : nullptr; }
+QCheckBox* ViewOptionsDialog::box(int id) const {
+    return id >= 101 && id <= 105 ? boxes_[id - 101] : nullptr;
+}
 
 }  // namespace orv::gui

@@ -11,14 +11,14 @@ namespace orv::gui {
 
 class ViewOptionsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit ViewOptionsDialog(const ViewOptions& inUse, QWidget* parent = nullptr);
 
     ViewOptions chosen() const;
     // The check box of control id 101..105, or nullptr.
     QCheckBox* box(int id) const;
 
-private:
+  private:
     QCheckBox* boxes_[5];
 };
 

@@ -16,7 +16,7 @@ namespace orv::gui {
 
 class ClipboardTransmitter : public QObject {
     Q_OBJECT
-public:
+  public:
     using Sender = std::function<void(std::span<const uint8_t>)>;
     explicit ClipboardTransmitter(Sender sender, QObject* parent = nullptr);
 
@@ -25,10 +25,10 @@ public:
     void cancel();
     bool active() const { return next_ < plan_.size(); }
 
-signals:
+  signals:
     void done();
 
-private:
+  private:
     void step();
     Sender sender_;
     QTimer timer_;

@@ -12,11 +12,12 @@ QColor ColorScheme::fromColorRef(uint32_t ref) {
     return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
 }
 
-uint32_t ColorScheme::paletteRef(int index) { return kPalette[static_cast<std::size_t>(index & 15)]; }
+uint32_t ColorScheme::paletteRef(int index) {
+    return kPalette[static_cast<std::size_t>(index & 15)];
+}
 
 QColor ColorScheme::brightened(const QColor& c) {
-    if (c.red() == 0 && c.green() == 0 && c.blue() == 0)
-        return QColor(127, 127, 127);
+    if (c.red() == 0 && c.green() == 0 && c.blue() == 0) return QColor(127, 127, 127);
     return QColor(c.red() ? 255 : 0, c.green() ? 255 : 0, c.blue() ? 255 : 0);
 }
 

@@ -22,7 +22,7 @@ struct CellColors {
 };
 
 class ColorScheme {
-public:
+  public:
     enum class Kind { Palette, Monochrome, Plain };
 
     // COLORREF 0x00BBGGRR; the palette-relative flag in the high byte is ignored.
@@ -40,9 +40,11 @@ public:
     Kind kind() const { return kind_; }
     const CellColors& pair() const { return pair_; }
     // Colours of a cell with attribute byte attr (foreground in bits 7..4, background in 3..0).
-    const CellColors& cell(uint8_t attr) const { return kind_ == Kind::Plain ? pair_ : table_[attr]; }
+    const CellColors& cell(uint8_t attr) const {
+        return kind_ == Kind::Plain ? pair_ : table_[attr];
+    }
 
-private:
+  private:
     void build();
     Kind kind_ = Kind::Monochrome;
     CellColors pair_;

@@ -39,8 +39,7 @@ QFont fontFromLogFont(const book::LogFont& lf) {
         font.setPixelSize(std::clamp(-lf.height, 4, 200));
     else if (lf.height > 0)
         font.setPixelSize(std::clamp(lf.height * 5 / 6, 4, 200));
-    if (lf.weight >= 600)
-        font.setWeight(QFont::Bold);
+    if (lf.weight >= 600) font.setWeight(QFont::Bold);
     font.setItalic(lf.italic != 0);
     font.setUnderline(lf.underline != 0);
     font.setStrikeOut(lf.strikeout != 0);

@@ -11,7 +11,7 @@
 namespace orv::book {
 struct LogFont;
 struct SessionEntry;
-}
+}  // namespace orv::book
 
 namespace orv::gui {
 

@@ -34,8 +34,10 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row, 1);
     layout->addLayout(buttons);
 
-    connect(find_, &QPushButton::clicked, this, [this] { emit findRequested(text_->text(), true); });
-    connect(findNext_, &QPushButton::clicked, this, [this] { emit findRequested(text_->text(), false); });
+    connect(find_, &QPushButton::clicked, this,
+            [this] { emit findRequested(text_->text(), true); });
+    connect(findNext_, &QPushButton::clicked, this,
+            [this] { emit findRequested(text_->text(), false); });
     connect(close_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

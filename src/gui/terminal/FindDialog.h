@@ -11,7 +11,7 @@ namespace orv::gui {
 
 class FindDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit FindDialog(QWidget* parent = nullptr);
 
     QLineEdit* textEdit() const { return text_; }
@@ -19,16 +19,16 @@ public:
     QPushButton* findNextButton() const { return findNext_; }
     QPushButton* closeButton() const { return close_; }
 
-signals:
+  signals:
     // fromStart: "Find" (from the oldest line); otherwise "Find Next".
     void findRequested(const QString& text, bool fromStart);
     // The dialog was closed ("Close", the close box or Escape).
     void dialogClosed();
 
-protected:
+  protected:
     void done(int result) override;
 
-private:
+  private:
     QLineEdit* text_;
     QPushButton* find_;
     QPushButton* findNext_;

@@ -17,7 +17,7 @@ class Session;
 namespace orv::gui {
 
 class KeyboardHandler {
-public:
+  public:
     explicit KeyboardHandler(session::Session& session);
 
     // The virtual-key code of a key event (Page Up 33 … F12 123, keypad 96..111 apart from the
@@ -41,7 +41,7 @@ public:
     // Called before each typed character is handed on (the view snaps back to the live screen).
     void setBeforeCharacter(std::function<void()> hook) { beforeCharacter_ = std::move(hook); }
 
-private:
+  private:
     session::Session& session_;
     std::function<void()> beforeCharacter_;
 };

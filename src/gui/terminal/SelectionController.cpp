@@ -10,8 +10,8 @@ int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-SelectionController::SelectionController(term::ScreenModel& model, std::function<Geometry()> geometry,
-                                         QObject* parent)
+SelectionController::SelectionController(term::ScreenModel& model,
+                                         std::function<Geometry()> geometry, QObject* parent)
     : QObject(parent), model_(model), selection_(model), geometry_(std::move(geometry)) {
     autoScroll_.setInterval(kAutoScrollMs);
     connect(&autoScroll_, &QTimer::timeout, this, &SelectionController::autoScrollStep);
@@ -22,26 +22,25 @@ int SelectionController::visibleWidth(const Geometry& g) const {
 }
 
 bool SelectionController::inside(QPoint p, const Geometry& g) const {
-    return p.x() >= 0 && p.x() < visibleWidth(g) * g.cellWidth && p.y() >= 0 && p.y() < model_.rows() * g.cellHeight;
+    return p.x() >= 0 && p.x() < visibleWidth(g) * g.cellWidth && p.y() >= 0 &&
+           p.y() < model_.rows() * g.cellHeight;
 }
 
 bool SelectionController::press(QPoint p) {
     const Geometry g = geometry_();
-    if (!inside(p, g))
-        return false;
+    if (!inside(p, g)) return false;
     const bool had = selection_.exists();
-    selection_.start({model_.slotOfViewRow(p.y() / g.cellHeight), p.x() / g.cellWidth + model_.hOffset()});
+    selection_.start(
+        {model_.slotOfViewRow(p.y() / g.cellHeight), p.x() / g.cellWidth + model_.hOffset()});
     dragging_ = true;
     pointer_ = p;
     emit changed();
-    if (had)
-        emit existsChanged(false);
+    if (had) emit existsChanged(false);
     return true;
 }
 
 void SelectionController::move(QPoint p) {
-    if (!dragging_)
-        return;
+    if (!dragging_) return;
     pointer_ = p;
     const Geometry g = geometry_();
     if (!inside(p, g)) {
@@ -54,12 +53,11 @@ void SelectionController::move(QPoint p) {
     autoScroll_.stop();
     const bool had = selection_.exists();
     const int offset = model_.hOffset();
-    const term::CellPos pos{model_.slotOfViewRow(p.y() / g.cellHeight), p.x() / g.cellWidth + offset};
-    if (!selection_.extend(pos, offset, offset + visibleWidth(g)))
-        return;
+    const term::CellPos pos{model_.slotOfViewRow(p.y() / g.cellHeight),
+                            p.x() / g.cellWidth + offset};
+    if (!selection_.extend(pos, offset, offset + visibleWidth(g))) return;
     emit changed();
-    if (!had)
-        emit existsChanged(true);
+    if (!had) emit existsChanged(true);
 }
 
 void SelectionController::autoScrollStep() {
@@ -69,13 +67,11 @@ void SelectionController::autoScrollStep() {
     }
     const Geometry g = geometry_();
     const bool had = selection_.exists();
-    selection_.dragBeyondEdge(floorDiv(pointer_.y(), g.cellHeight), floorDiv(pointer_.x(), g.cellWidth),
-                              g.visibleColumns);
+    selection_.dragBeyondEdge(floorDiv(pointer_.y(), g.cellHeight),
+                              floorDiv(pointer_.x(), g.cellWidth), g.visibleColumns);
     emit changed();
-    if (!had && selection_.exists())
-        emit existsChanged(true);
-    if (inside(pointer_, g))
-        autoScroll_.stop();
+    if (!had && selection_.exists()) emit existsChanged(true);
+    if (inside(pointer_, g)) autoScroll_.stop();
 }
 
 void SelectionController::release() {
@@ -87,8 +83,7 @@ void SelectionController::selectAll() {
     const bool had = selection_.exists();
     selection_.selectAll();
     emit changed();
-    if (!had)
-        emit existsChanged(true);
+    if (!had) emit existsChanged(true);
 }
 
 }  // namespace orv::gui

@@ -15,13 +15,14 @@ namespace orv::gui {
 
 class SelectionController : public QObject {
     Q_OBJECT
-public:
+  public:
     struct Geometry {
         int cellWidth = 8;
         int cellHeight = 16;
         int visibleColumns = 80;  // columns the window shows
     };
-    SelectionController(term::ScreenModel& model, std::function<Geometry()> geometry, QObject* parent = nullptr);
+    SelectionController(term::ScreenModel& model, std::function<Geometry()> geometry,
+                        QObject* parent = nullptr);
 
     bool exists() const { return selection_.exists(); }
     // Left button pressed at a viewport point; presses outside the text area are ignored.
@@ -36,12 +37,12 @@ public:
     // Interval of the auto-scroll steps while the pointer is outside (ms).
     static constexpr int kAutoScrollMs = 40;
 
-signals:
+  signals:
     // Marks changed (repaint from the model's damage); the view may have scrolled.
     void changed();
     void existsChanged(bool exists);
 
-private:
+  private:
     int visibleWidth(const Geometry& g) const;  // text columns shown, from the offset
     bool inside(QPoint p, const Geometry& g) const;
     void autoScrollStep();

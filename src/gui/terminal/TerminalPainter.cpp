@@ -31,7 +31,8 @@ void TerminalPainter::setCodePage(term::CodePage page) {
             b < 32 ? QChar(' ') : QChar(term::toUnicode(static_cast<uint8_t>(b), page));
 }
 
-void TerminalPainter::drawRun(QPainter& p, int x, int y, const QString& text, const CellColors& colors) const {
+void TerminalPainter::drawRun(QPainter& p, int x, int y, const QString& text,
+                              const CellColors& colors) const {
     p.fillRect(QRect(x, y, static_cast<int>(text.size()) * cellW_, cellH_), colors.background);
     p.setPen(colors.text);
     if (exactGrid_) {
@@ -42,7 +43,8 @@ void TerminalPainter::drawRun(QPainter& p, int x, int y, const QString& text, co
         p.drawText(QPoint(x + static_cast<int>(i) * cellW_, y + ascent_), QString(text[i]));
 }
 
-void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int viewRow, int visibleColumns) const {
+void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int viewRow,
+                               int visibleColumns) const {
     const int slot = model.slotOfViewRow(viewRow);
     const term::ScreenLine& line = model.line(slot);
     const uint8_t* attrs = model.attrs(slot);
@@ -66,15 +68,13 @@ void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int 
     int runStart = offset;
     CellColors runColors;
     auto flush = [&](int column) {
-        if (!run.isEmpty())
-            drawRun(p, (runStart - offset) * cellW_, y, run, runColors);
+        if (!run.isEmpty()) drawRun(p, (runStart - offset) * cellW_, y, run, runColors);
         run.clear();
         runStart = column;
     };
     for (int c = offset; c < textEnd; ++c) {
         CellColors colors = scheme_.cell(plain ? 0 : attrs[c]);
-        if (marks[c])
-            colors = {inverted(colors.text), inverted(colors.background)};
+        if (marks[c]) colors = {inverted(colors.text), inverted(colors.background)};
         if (run.isEmpty() || !(colors == runColors)) {
             flush(c);
             runColors = colors;
@@ -86,21 +86,19 @@ void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int 
     // Marked cells past the text are inverted background.
     const QColor markedBlank = inverted(scheme_.pair().background);
     for (int c = std::max(offset, textEnd); c < endColumn; ++c)
-        if (marks[c])
-            p.fillRect(QRect((c - offset) * cellW_, y, cellW_, cellH_), markedBlank);
+        if (marks[c]) p.fillRect(QRect((c - offset) * cellW_, y, cellW_, cellH_), markedBlank);
 }
 
-void TerminalPainter::paint(QPainter& p, const QRect& clip, const term::ScreenModel& model, int visibleColumns,
-                            std::optional<CaretCell> caret, bool caretSolid) const {
+void TerminalPainter::paint(QPainter& p, const QRect& clip, const term::ScreenModel& model,
+                            int visibleColumns, std::optional<CaretCell> caret,
+                            bool caretSolid) const {
     p.fillRect(clip, scheme_.pair().background);
     p.setFont(font_);
     const int first = std::max(0, clip.top() / cellH_);
     const int last = std::min(model.rows() - 1, clip.bottom() / cellH_);
-    for (int row = first; row <= last; ++row)
-        paintRow(p, model, row, visibleColumns);
+    for (int row = first; row <= last; ++row) paintRow(p, model, row, visibleColumns);
 
-    if (!caret || caret->viewRow < 0 || caret->viewRow >= model.rows())
-        return;
+    if (!caret || caret->viewRow < 0 || caret->viewRow >= model.rows()) return;
     const int column = std::min(caret->column, model.columns() - 1) - model.hOffset();
     if (column < 0 || column >= visibleColumns)
         return;  // scrolled off to the left (or right): no caret

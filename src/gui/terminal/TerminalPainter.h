@@ -25,7 +25,7 @@ struct CaretCell {
 };
 
 class TerminalPainter {
-public:
+  public:
     // Font metrics decide the cell: width of one character, height plus external leading.
     void setFont(const QFont& font);
     const QFont& font() const { return font_; }
@@ -46,8 +46,9 @@ public:
         return QRect(visibleColumn * cellW_, viewRow * cellH_, cellW_, cellH_);
     }
 
-private:
-    void paintRow(QPainter& p, const term::ScreenModel& model, int viewRow, int visibleColumns) const;
+  private:
+    void paintRow(QPainter& p, const term::ScreenModel& model, int viewRow,
+                  int visibleColumns) const;
     void drawRun(QPainter& p, int x, int y, const QString& text, const CellColors& colors) const;
 
     QFont font_;

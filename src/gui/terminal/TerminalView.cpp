@@ -15,8 +15,8 @@
 #include "gui/terminal/EntryLook.h"
 #include "gui/terminal/FindDialog.h"
 #include "gui/terminal/KeyboardHandler.h"
-#include "gui/widgets/MessageBox.h"
 #include "gui/terminal/SelectionController.h"
+#include "gui/widgets/MessageBox.h"
 #include "session/Session.h"
 
 namespace orv::gui {
@@ -43,7 +43,8 @@ TerminalView::TerminalView(session::Session& session, QWidget* parent)
     selection_ = new SelectionController(
         modelOf(session_),
         [this] {
-            return SelectionController::Geometry{painter_.cellWidth(), painter_.cellHeight(), visibleColumns()};
+            return SelectionController::Geometry{painter_.cellWidth(), painter_.cellHeight(),
+                                                 visibleColumns()};
         },
         this);
     connect(selection_, &SelectionController::changed, this, &TerminalView::flushRepaint);
@@ -62,26 +63,27 @@ TerminalView::TerminalView(session::Session& session, QWidget* parent)
         scheduleRepaint();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TerminalView::onVerticalScroll);
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TerminalView::onHorizontalScroll);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TerminalView::onHorizontalScroll);
 
     loadLook();
 }
 
 TerminalView::~TerminalView() {
-    if (find_)
-        delete find_.data();
+    if (find_) delete find_.data();
 }
 
 // --- look and size -----------------------------------------------------------------------------
 
 QSize TerminalView::cellSize() const { return {painter_.cellWidth(), painter_.cellHeight()}; }
 
-int TerminalView::visibleColumns() const { return std::max(0, viewport()->width() / painter_.cellWidth()); }
+int TerminalView::visibleColumns() const {
+    return std::max(0, viewport()->width() / painter_.cellWidth());
+}
 
 void TerminalView::applyEntryLook() {
     book::SessionEntry& entry = session_.terminal().entry();
-    if (book::isColorType(entry.terminal_type))
-        forceAnsiColors(entry);
+    if (book::isColorType(entry.terminal_type)) forceAnsiColors(entry);
     loadLook();
 }
 
@@ -104,7 +106,8 @@ QSize TerminalView::sizeForTerminal() const {
     const int frame = 2 * frameWidth();
     const int bar = verticalScrollBar()->sizeHint().width();
     const int hbar = horizontalScrollBar()->sizeHint().height();
-    return {(m.columns() + 2) * w + bar + frame, std::max((m.rows() + 1) * h, m.rows() * h + hbar) + frame};
+    return {(m.columns() + 2) * w + bar + frame,
+            std::max((m.rows() + 1) * h, m.rows() * h + hbar) + frame};
 }
 
 QSize TerminalView::fittedSize(QSize current) const {
@@ -116,7 +119,8 @@ QSize TerminalView::fittedSize(QSize current) const {
     const int tooHigh = want.height() + m.rows();  // one spare pixel per row, as the fit allows
     if (current.height() < want.height() || current.height() > tooHigh)
         fitted.setHeight(want.height());
-    if (session_.terminal().entry().resize_mode == 2 && current.width() >= (m.columns() + 3) * w + bar)
+    if (session_.terminal().entry().resize_mode == 2 &&
+        current.width() >= (m.columns() + 3) * w + bar)
         fitted.setWidth(want.width());
     return fitted;
 }
@@ -125,13 +129,13 @@ void TerminalView::fitFontToArea() {
     const term::ScreenModel& m = session_.terminal().screen();
     const int cellH = viewport()->height() / std::max(1, m.rows());
     const int cellW = viewport()->width() / 80;  // 80 also at 132 columns
-    if (cellH < 4 || cellW < 2)
-        return;
+    if (cellH < 4 || cellW < 2) return;
     QFont font = fontFromLogFont(session_.terminal().entry().font);
     for (int px = std::min(cellH, 200); px >= 4; --px) {
         font.setPixelSize(px);
         const QFontMetrics fm(font);
-        if (fm.height() + std::max(0, fm.leading()) <= cellH && fm.horizontalAdvance(QChar('M')) <= cellW)
+        if (fm.height() + std::max(0, fm.leading()) <= cellH &&
+            fm.horizontalAdvance(QChar('M')) <= cellW)
             break;
     }
     painter_.setFont(font);
@@ -142,8 +146,7 @@ void TerminalView::fitFontToArea() {
 // --- repaint -----------------------------------------------------------------------------------
 
 void TerminalView::scheduleRepaint() {
-    if (!repaintTimer_.isActive())
-        repaintTimer_.start();
+    if (!repaintTimer_.isActive()) repaintTimer_.start();
 }
 
 void TerminalView::flushRepaint() {
@@ -157,15 +160,13 @@ void TerminalView::flushRepaint() {
         QRegion region;
         const int w = viewport()->width(), h = painter_.cellHeight();
         for (std::size_t row = 0; row < d.rows.size(); ++row)
-            if (d.rows[row])
-                region += QRect(0, static_cast<int>(row) * h, w, h);
+            if (d.rows[row]) region += QRect(0, static_cast<int>(row) * h, w, h);
         const QRect caret = caretRect();
         if (caret != lastCaret_) {
             region += lastCaret_;
             region += caret;
         }
-        if (!region.isEmpty())
-            viewport()->update(region);
+        if (!region.isEmpty()) viewport()->update(region);
     }
     lastCaret_ = caretRect();
     d.clear();
@@ -176,15 +177,13 @@ std::optional<CaretCell> TerminalView::caretCell() const {
     const int slot = findCaret_ ? findCaret_->slot : m.slotOfRow(m.cursorRow);
     const int ring = m.ringSize();
     const int row = ((slot - m.viewTop()) % ring + ring) % ring;
-    if (row >= m.rows())
-        return std::nullopt;
+    if (row >= m.rows()) return std::nullopt;
     return CaretCell{row, findCaret_ ? findCaret_->column : m.cursorCol};
 }
 
 QRect TerminalView::caretRect() const {
     const auto c = caretCell();
-    if (!c)
-        return {};
+    if (!c) return {};
     const term::ScreenModel& m = session_.terminal().screen();
     return painter_.cellRect(c->viewRow, std::min(c->column, m.columns() - 1) - m.hOffset());
 }
@@ -195,7 +194,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
     const term::ScreenModel& m = session_.terminal().screen();
     painter_.paint(p, event->rect(), m, visibleColumns(), caretCell(), hasFocus());
     // The model can change outside a receive (terminal height, columns): bring the bars along.
-    if (verticalScrollBar()->maximum() != m.livePosition() || verticalScrollBar()->value() != m.shownPosition() ||
+    if (verticalScrollBar()->maximum() != m.livePosition() ||
+        verticalScrollBar()->value() != m.shownPosition() ||
         horizontalScrollBar()->maximum() != std::max(0, m.columns() - visibleColumns()))
         scheduleRepaint();
 }
@@ -231,25 +231,21 @@ void TerminalView::updateScrollBars() {
 void TerminalView::noticeTerminalSize() {
     const term::ScreenModel& m = session_.terminal().screen();
     const TerminalSize now{cellSize(), m.rows(), m.columns()};
-    if (now == terminalSize_)
-        return;
+    if (now == terminalSize_) return;
     terminalSize_ = now;
     emit terminalSizeChanged();
 }
 
 void TerminalView::onVerticalScroll(int value) {
-    if (updatingBars_)
-        return;
+    if (updatingBars_) return;
     term::ScreenModel& m = modelOf(session_);
-    if (value != m.shownPosition())
-        m.scrollView(term::ViewScroll::Thumb, value);
+    if (value != m.shownPosition()) m.scrollView(term::ViewScroll::Thumb, value);
     m.damage().markAll();
     flushRepaint();
 }
 
 void TerminalView::onHorizontalScroll(int value) {
-    if (updatingBars_)
-        return;
+    if (updatingBars_) return;
     term::ScreenModel& m = modelOf(session_);
     if (value != m.hOffset())
         m.scrollHorizontally(term::HorizontalScroll::Thumb, visibleColumns(), value);
@@ -261,14 +257,12 @@ void TerminalView::onHorizontalScroll(int value) {
 
 void TerminalView::setKeyboardHandler(KeyboardHandler* keys) {
     keys_ = keys;
-    if (keys_)
-        keys_->setBeforeCharacter([this] { snapToLive(); });
+    if (keys_) keys_->setBeforeCharacter([this] { snapToLive(); });
 }
 
 void TerminalView::snapToLive() {
     term::ScreenModel& m = modelOf(session_);
-    if (!m.scrolledBack())
-        return;
+    if (!m.scrolledBack()) return;
     m.snapViewToLive();
     m.damage().markAll();
     scheduleRepaint();
@@ -278,7 +272,8 @@ bool TerminalView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // Keys belong to the host: only Alt combinations are left to the menus.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) || key->key() == Qt::Key_F10) {
+        if (!(key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) ||
+            key->key() == Qt::Key_F10) {
             event->accept();
             return true;
         }
@@ -298,10 +293,10 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 
 void TerminalView::keyPressEvent(QKeyEvent* event) {
     const int vk = KeyboardHandler::virtualKey(*event);
-    const bool modifierOnly = vk >= 16 && vk <= 18;  // Shift, Ctrl, Alt alone leave the view where it is
+    const bool modifierOnly =
+        vk >= 16 && vk <= 18;  // Shift, Ctrl, Alt alone leave the view where it is
     if (keys_ && keys_->keyPress(event)) {
-        if (!modifierOnly && vk != 0)
-            snapToLive();
+        if (!modifierOnly && vk != 0) snapToLive();
         event->accept();
         scheduleRepaint();
         return;
@@ -338,22 +333,19 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
         // With a selection: copy it, and paste it to the host when connected.
         if (selection_->exists()) {
             copySelection();
-            if (session_.online())
-                transmitClipboard();
+            if (session_.online()) transmitClipboard();
         }
     }
     event->accept();
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton)
-        selection_->move(event->position().toPoint());
+    if (event->buttons() & Qt::LeftButton) selection_->move(event->position().toPoint());
     event->accept();
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        selection_->release();
+    if (event->button() == Qt::LeftButton) selection_->release();
     event->accept();
 }
 
@@ -362,8 +354,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
 bool TerminalView::hasSelection() const { return selection_->exists(); }
 
 void TerminalView::copySelection() {
-    if (!selection_->exists())
-        return;
+    if (!selection_->exists()) return;
     const std::string bytes = selection_->copyText();
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
@@ -378,8 +369,7 @@ QByteArray TerminalView::toHostBytes(const QString& text) const {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (const char32_t ch : text.toUcs4()) {
-        if (ch == 0)
-            break;  // the text ends at its first NUL
+        if (ch == 0) break;  // the text ends at its first NUL
         const int b = term::fromUnicode(ch, painter_.codePage());
         bytes.append(b < 0 ? '?' : static_cast<char>(b));
     }
@@ -388,8 +378,7 @@ QByteArray TerminalView::toHostBytes(const QString& text) const {
 
 void TerminalView::transmitClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
-        return;
+    if (!data || !data->hasText()) return;
     const QByteArray bytes = toHostBytes(data->text());
     if (bytes.isEmpty()) {
         MessageRequest message;
@@ -438,8 +427,7 @@ void TerminalView::onFind(const QString& text, bool fromStart) {
         QApplication::beep();
         return;
     }
-    if (r.status != term::FindStatus::Found)
-        return;
+    if (r.status != term::FindStatus::Found) return;
     term::revealHit(m, r.hit);
     findCaret_ = FindCaret{r.hit.slot, r.hit.column};
     flushRepaint();
@@ -450,8 +438,7 @@ void TerminalView::onFindClosed() {
     modelOf(session_).snapViewToLive();
     modelOf(session_).damage().markAll();
     flushRepaint();
-    if (window())
-        window()->activateWindow();
+    if (window()) window()->activateWindow();
 }
 
 }  // namespace orv::gui

@@ -26,7 +26,7 @@ class FindDialog;
 
 class TerminalView : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     explicit TerminalView(session::Session& session, QWidget* parent = nullptr);
     ~TerminalView() override;
 
@@ -55,11 +55,11 @@ public:
 
     // Edit menu.
     bool hasSelection() const;
-    void copySelection();      // to the clipboard
+    void copySelection();  // to the clipboard
     void selectAll();
     void transmitClipboard();  // typed, paced, never blocking the window
     void clearBuffer();
-    void openFind();           // the "FIND" dialog
+    void openFind();  // the "FIND" dialog
     FindDialog* findDialog() const;
 
     // Applies the model's damage now instead of at the next frame (tests, benchmarks).
@@ -67,13 +67,13 @@ public:
     int paintCount() const { return paintCount_; }
     static constexpr int kFrameMs = 16;
 
-signals:
+  signals:
     void selectionChanged(bool hasSelection);
     // The space the terminal needs has changed: the cell size (font) or the terminal's rows or
     // columns.
     void terminalSizeChanged();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,7 +89,7 @@ protected:
     session::Session& session_;
     KeyboardHandler* keys_ = nullptr;
 
-private:
+  private:
     void snapToLive();
     void loadLook();  // font and colours as the entry has them, the entry untouched
     void scheduleRepaint();

@@ -21,7 +21,8 @@ struct MessageRequest {
     bool beep = false;  // sound the system beep first
 };
 
-using MessageHandler = std::function<QMessageBox::StandardButton(QWidget* parent, const MessageRequest&)>;
+using MessageHandler =
+    std::function<QMessageBox::StandardButton(QWidget* parent, const MessageRequest&)>;
 
 // A message of the login-script checker or run, as the box that shows it.
 MessageRequest requestFor(const script::ScriptMessage& message);

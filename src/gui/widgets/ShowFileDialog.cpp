@@ -31,7 +31,8 @@ bool hasWildcard(const QString& text) { return text.contains('*') || text.contai
 
 }  // namespace
 
-FileChooser::FileChooser(const FileRequest& request) : QFileDialog(request.owner), mustExist_(request.mustExist) {
+FileChooser::FileChooser(const FileRequest& request)
+    : QFileDialog(request.owner), mustExist_(request.mustExist) {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setFileMode(QFileDialog::AnyFile);
@@ -60,7 +61,8 @@ QStringList FileChooser::nameFiltersFor(const QList<FileFilter>& filters) {
     for (const FileFilter& f : filters) {
         QString description = f.description;
         description.remove(trailingPattern);
-        out << (description.isEmpty() ? QString() : description + ' ') + '(' + qtPatterns(f.pattern) + ')';
+        out << (description.isEmpty() ? QString() : description + ' ') + '(' +
+                   qtPatterns(f.pattern) + ')';
     }
     if (out.isEmpty()) out << "(*)";
     return out;

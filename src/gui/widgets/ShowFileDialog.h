@@ -29,7 +29,7 @@ inline constexpr const char* kFileMissingMessage = "File does not exits, Check p
 
 class FileChooser : public QFileDialog {
     Q_OBJECT
-public:
+  public:
     explicit FileChooser(const FileRequest& request);
 
     // Qt name filters for the request's file types ("*.*" means every file, as on Windows).
@@ -43,12 +43,12 @@ public:
     // The file-name field.
     QLineEdit* nameField() const;
 
-public slots:
+  public slots:
     // Wildcards in the field list the files they match; a plain name is checked (the file must
     // exist when the request says so, its folder must exist always) and chosen.
     void accept() override;
 
-private:
+  private:
     void refuse(const char* message, bool restorePattern);
 
     bool mustExist_;
@@ -56,7 +56,8 @@ private:
     QString chosen_;
 };
 
-// Runs the chooser modally. Returns 1 and the absolute path of the chosen file, or 0 when cancelled.
+// Runs the chooser modally. Returns 1 and the absolute path of the chosen file, or 0 when
+// cancelled.
 int ShowFileDialog(const FileRequest& request, QString* path);
 
 }  // namespace orv::gui

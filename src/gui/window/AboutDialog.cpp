@@ -1,10 +1,11 @@
 #include "gui/window/AboutDialog.h"
 
+#include <unistd.h>
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <unistd.h>
 
 namespace orv::gui {
 
@@ -29,7 +30,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-QString AboutDialog::memoryText(uint64_t bytes) { return QString("%1 bytes total memory").arg(bytes); }
+QString AboutDialog::memoryText(uint64_t bytes) {
+    return QString("%1 bytes total memory").arg(bytes);
+}
 
 uint64_t AboutDialog::totalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);

@@ -9,7 +9,7 @@ namespace orv::gui {
 
 class AboutDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
     // "%d bytes total memory" with the machine's physical memory (64-bit, so large machines

@@ -29,7 +29,9 @@ Help::Opener& opener() {
     return o;
 }
 
-bool hasIndex(const QString& dir) { return !dir.isEmpty() && QFileInfo::exists(dir + "/index.html"); }
+bool hasIndex(const QString& dir) {
+    return !dir.isEmpty() && QFileInfo::exists(dir + "/index.html");
+}
 
 }  // namespace
 

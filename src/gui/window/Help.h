@@ -9,7 +9,7 @@
 namespace orv::gui {
 
 class Help {
-public:
+  public:
     static constexpr int kContents = 0;
 
     // The folder holding the pages: $ORVANTA_HELP_DIR, else share/orvanta/help beside the

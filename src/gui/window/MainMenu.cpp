@@ -63,9 +63,10 @@ const Popup kMenu[] = {
 };
 
 // Items that need a session: enabled online, grayed offline.
-const int kOnlineItems[] = {cmd::ResetTerm, cmd::Disconnect, cmd::DefaultDir, cmd::Transmit,
-                            cmd::Send,      cmd::CaptureSession, cmd::Receive, cmd::TerminalPrefs,
-                            cmd::Protocol,  cmd::Fonts,      cmd::Copy,    cmd::Color};
+const int kOnlineItems[] = {cmd::ResetTerm, cmd::Disconnect,    cmd::DefaultDir,
+                            cmd::Transmit,  cmd::Send,          cmd::CaptureSession,
+                            cmd::Receive,   cmd::TerminalPrefs, cmd::Protocol,
+                            cmd::Fonts,     cmd::Copy,          cmd::Color};
 
 }  // namespace
 
@@ -95,36 +96,66 @@ void MainMenu::setOnline(bool online, bool telnetSession) {
 
 QString MainMenu::helpText(int id) {
     switch (id) {
-        case cmd::Keyboard: return "Display keyboard and define function keys";
-        case cmd::UnixToDos: return "Convert Unix text file to DOS format";
-        case cmd::DosToUnix: return "Convert DOS text file to Unix format";
-        case cmd::Exit: return "Exit from this program";
-        case cmd::PrintBuffer: return "Print scrollback buffer";
-        case cmd::PrintSetup: return "Select/setup your printer";
-        case cmd::CopyPrinter: return "Print selected text";
-        case cmd::SelectAll: return "Select all";
-        case cmd::Copy: return "Copy selected text to clipboard";
-        case cmd::Transmit: return "Transmit clipboard text to remote";
-        case cmd::ClearBuffer: return "Clear scrollback buffer";
-        case cmd::TerminalPrefs: return "Modify terminal settings";
-        case cmd::Fonts: return "Select a font";
-        case cmd::Telnetbook: return "Open Telnetbook";
-        case cmd::PrintLogfile: return "Print session capture file";
-        case cmd::PrintTransparent: return "Enable/Disable transparent print";
-        case cmd::Disconnect: return "Disconnect from host";
-        case cmd::Color: return "Modify terminal text & background colors";
-        case cmd::CaptureSession: return "Enable/disable session capture to a file";
-        case cmd::Receive: return "Download files from remote";
-        case cmd::Protocol: return "Select file transfer protocol";
-        case cmd::Send: return "Upload files to remote";
-        case cmd::DefaultDir: return "Modify download/session capture directory";
-        case cmd::About: return "About this program";
-        case cmd::ResetTerm: return "Reset terminal setting";
-        case cmd::HelpContents: return "Display context sensitive help";
-        case cmd::Find: return "Find string in buffer";
-        case cmd::TelnetCommand: return "Send telnet commands to the host";
-        case cmd::ViewOptions: return "Show view options";
-        default: return {};
+        case cmd::Keyboard:
+            return "Display keyboard and define function keys";
+        case cmd::UnixToDos:
+            return "Convert Unix text file to DOS format";
+        case cmd::DosToUnix:
+            return "Convert DOS text file to Unix format";
+        case cmd::Exit:
+            return "Exit from this program";
+        case cmd::PrintBuffer:
+            return "Print scrollback buffer";
+        case cmd::PrintSetup:
+            return "Select/setup your printer";
+        case cmd::CopyPrinter:
+            return "Print selected text";
+        case cmd::SelectAll:
+            return "Select all";
+        case cmd::Copy:
+            return "Copy selected text to clipboard";
+        case cmd::Transmit:
+            return "Transmit clipboard text to remote";
+        case cmd::ClearBuffer:
+            return "Clear scrollback buffer";
+        case cmd::TerminalPrefs:
+            return "Modify terminal settings";
+        case cmd::Fonts:
+            return "Select a font";
+        case cmd::Telnetbook:
+            return "Open Telnetbook";
+        case cmd::PrintLogfile:
+            return "Print session capture file";
+        case cmd::PrintTransparent:
+            return "Enable/Disable transparent print";
+        case cmd::Disconnect:
+            return "Disconnect from host";
+        case cmd::Color:
+            return "Modify terminal text & background colors";
+        case cmd::CaptureSession:
+            return "Enable/disable session capture to a file";
+        case cmd::Receive:
+            return "Download files from remote";
+        case cmd::Protocol:
+            return "Select file transfer protocol";
+        case cmd::Send:
+            return "Upload files to remote";
+        case cmd::DefaultDir:
+            return "Modify download/session capture directory";
+        case cmd::About:
+            return "About this program";
+        case cmd::ResetTerm:
+            return "Reset terminal setting";
+        case cmd::HelpContents:
+            return "Display context sensitive help";
+        case cmd::Find:
+            return "Find string in buffer";
+        case cmd::TelnetCommand:
+            return "Send telnet commands to the host";
+        case cmd::ViewOptions:
+            return "Show view options";
+        default:
+            return {};
     }
 }
 

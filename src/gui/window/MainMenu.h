@@ -12,7 +12,7 @@ class QMenu;
 namespace orv::gui {
 
 class MainMenu {
-public:
+  public:
     // Fills `bar`. Every item's data is its command id.
     explicit MainMenu(QMenuBar* bar);
 
@@ -28,7 +28,7 @@ public:
     // The help line shown while the item is selected; empty for popup titles and items without one.
     static QString helpText(int id);
 
-private:
+  private:
     QMenuBar* bar_;
     QMenu* edit_ = nullptr;
     QHash<int, QAction*> actions_;

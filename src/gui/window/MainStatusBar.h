@@ -10,7 +10,7 @@ namespace orv::gui {
 
 class MainStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit MainStatusBar(QWidget* parent = nullptr);
 
     void setHelp(const QString& text);
@@ -23,7 +23,7 @@ public:
     // Offline: "Offline" and "00:00:00".
     void showOffline();
 
-private:
+  private:
     QLabel* help_;
     QLabel* connection_;
     QLabel* clock_;

@@ -9,17 +9,17 @@ namespace orv::gui {
 
 class MainToolBar : public QToolBar {
     Q_OBJECT
-public:
+  public:
     explicit MainToolBar(QWidget* parent = nullptr);
 
     // The button of a command id (its action's data), or nullptr.
     QAction* action(int id) const { return actions_.value(id); }
     void setOnline(bool online);
 
-signals:
+  signals:
     void command(int id);
 
-private:
+  private:
     QHash<int, QAction*> actions_;
 };
 

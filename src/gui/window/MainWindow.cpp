@@ -1,5 +1,8 @@
 #include "gui/window/MainWindow.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -7,22 +10,20 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
-#include "gui/window/CommandIds.h"
 #include "gui/connection/ConnectProgressDialog.h"
+#include "gui/connection/ProxyPasswordDialog.h"
+#include "gui/connection/ScriptDialog.h"
 #include "gui/prefs/KeyMapInstall.h"
 #include "gui/terminal/KeyboardHandler.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
-#include "gui/widgets/MessageBox.h"
-#include "gui/connection/ProxyPasswordDialog.h"
-#include "gui/connection/ScriptDialog.h"
-#include "gui/terminal/TerminalView.h"
 #include "gui/window/WindowPlacement.h"
 #include "session/Session.h"
 #include "session/Settings.h"
@@ -45,7 +46,8 @@ int screenDpiY() {
 
 }  // namespace
 
-MainWindow::MainWindow(const StartupOptions& options, const session::DataLocation& location, QWidget* parent)
+MainWindow::MainWindow(const StartupOptions& options, const session::DataLocation& location,
+                       QWidget* parent)
     : QMainWindow(parent), options_(options), location_(location) {
     setWindowTitle("Orvanta");
     settings_ = std::make_unique<session::Settings>(location_);
@@ -57,7 +59,8 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
         showMessage(nullptr, {.text = problem, .caption = "Warning", .icon = QMessageBox::Warning});
     // The shipped key maps, at first start (or over a damaged file).
     if (!installKeyMapFile(location_.folderPath()))
-        showMessage(nullptr, {.text = QString("Cannot write the key map file telnet.kbd in %1").arg(location_.dataFolder),
+        showMessage(nullptr, {.text = QString("Cannot write the key map file telnet.kbd in %1")
+                                          .arg(location_.dataFolder),
                               .caption = "Warning",
                               .icon = QMessageBox::Warning});
     transPrint_ = settings_->readNumber("TransPrint") != 0;
@@ -96,7 +99,8 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
     placeWindow();
 
     if (view_options_.bookBox)
-        QMetaObject::invokeMethod(this, [this] { command(cmd::Telnetbook); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { command(cmd::Telnetbook); }, Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() {
@@ -120,7 +124,8 @@ void MainWindow::buildWindow() {
     for (QAction* title : menuBar()->actions()) {
         QMenu* popup = title->menu();
         for (QAction* item : popup->actions())
-            connect(item, &QAction::hovered, this, [this, item] { status_->setHelp(MainMenu::helpText(item->data().toInt())); });
+            connect(item, &QAction::hovered, this,
+                    [this, item] { status_->setHelp(MainMenu::helpText(item->data().toInt())); });
         connect(popup, &QMenu::aboutToHide, this, [this] { status_->setHelp({}); });
     }
     connect(menuBar(), &QMenuBar::hovered, this, [this](QAction*) { status_->setHelp({}); });
@@ -171,14 +176,19 @@ void MainWindow::connectSession() {
     connect(s, &Session::progress, this, [this](const QString& headline, const QString& status) {
         if (progress_) progress_->setProgress(headline, status);
     });
-    connect(s, &Session::connectFailed, this, [this](const QString& message, const QString& caption) {
-        closeSessionDialogs();
-        setInputEnabled(true);
-        // Message boxes wait for the user: never inside a session callback.
-        QMetaObject::invokeMethod(this, [this, message, caption] {
-            showMessage(this, {.text = message, .caption = caption, .icon = QMessageBox::Critical});
-        }, Qt::QueuedConnection);
-    });
+    connect(
+        s, &Session::connectFailed, this, [this](const QString& message, const QString& caption) {
+            closeSessionDialogs();
+            setInputEnabled(true);
+            // Message boxes wait for the user: never inside a session callback.
+            QMetaObject::invokeMethod(
+                this,
+                [this, message, caption] {
+                    showMessage(
+                        this, {.text = message, .caption = caption, .icon = QMessageBox::Critical});
+                },
+                Qt::QueuedConnection);
+        });
     connect(s, &Session::established, this, &MainWindow::onEstablished);
     // At once: the session hands the held data back unless a consumer is set before it returns.
     connect(s, &Session::zmodemAutoStart, this, &MainWindow::startAutoReceive);
@@ -189,20 +199,36 @@ void MainWindow::connectSession() {
     connect(s, &Session::notice, this, [this](const QString& text) { status_->setHelp(text); });
     connect(s, &Session::bellRequested, this, [] { QApplication::beep(); });
     // Session capture: the check mark follows the state; the questions wait for the event loop.
-    connect(s, &Session::captureChanged, this, [this](bool on) { menu_->action(cmd::CaptureSession)->setChecked(on); });
-    connect(s, &Session::captureQuestion, this, [this](const QString& text) {
-        const auto answer = showMessage(this, {.text = text, .caption = "Message", .icon = QMessageBox::Information,
-                                               .buttons = QMessageBox::Yes | QMessageBox::No, .beep = true});
-        session_->answerCapture(answer == QMessageBox::Yes);
-    }, Qt::QueuedConnection);
-    connect(s, &Session::captureMessage, this, [this](const QString& text, const QString& caption) {
-        showMessage(this, {.text = text, .caption = caption});
-    }, Qt::QueuedConnection);
-    connect(s, &Session::saveFailed, this, [this](const QString& message, const QString& detail) {
-        QMetaObject::invokeMethod(this, [this, text = message + "\n" + detail] {
-            showMessage(this, {.text = text, .caption = "Message"});
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    connect(s, &Session::captureChanged, this,
+            [this](bool on) { menu_->action(cmd::CaptureSession)->setChecked(on); });
+    connect(
+        s, &Session::captureQuestion, this,
+        [this](const QString& text) {
+            const auto answer = showMessage(this, {.text = text,
+                                                   .caption = "Message",
+                                                   .icon = QMessageBox::Information,
+                                                   .buttons = QMessageBox::Yes | QMessageBox::No,
+                                                   .beep = true});
+            session_->answerCapture(answer == QMessageBox::Yes);
+        },
+        Qt::QueuedConnection);
+    connect(
+        s, &Session::captureMessage, this,
+        [this](const QString& text, const QString& caption) {
+            showMessage(this, {.text = text, .caption = caption});
+        },
+        Qt::QueuedConnection);
+    connect(
+        s, &Session::saveFailed, this,
+        [this](const QString& message, const QString& detail) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, text = message + "\n" + detail] {
+                    showMessage(this, {.text = text, .caption = "Message"});
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::readViewOptions() { view_options_ = ViewOptions::read(*settings_); }

@@ -12,9 +12,9 @@
 #include "gui/connection/ConnectProgressDialog.h"
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
+#include "gui/prefs/ViewOptions.h"
 #include "gui/transfer/TransferWindow.h"
 #include "gui/window/StartupOptions.h"
-#include "gui/prefs/ViewOptions.h"
 #include "session/DataFolder.h"
 
 namespace orv::script {
@@ -39,11 +39,12 @@ inline constexpr const char* kNotAvailableText = "Not available yet";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // Runs the start-up steps after the data folder is open: settings, the default entry, the
     // key map file, the entry of a command-line host, the view options, the placement; posts the
     // Telnetbook command when "Bookbox" is set.
-    MainWindow(const StartupOptions& options, const session::DataLocation& location, QWidget* parent = nullptr);
+    MainWindow(const StartupOptions& options, const session::DataLocation& location,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs one command of the menu or the toolbar.
@@ -73,12 +74,12 @@ public:
     // cannot be created (the user has been told).
     std::filesystem::path downloadFolder();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void buildWindow();
     void connectSession();
     void readViewOptions();

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "gui/window/CommandIds.h"
 #include "gui/book/TelnetbookDialog.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainWindow.h"
 #include "session/Session.h"

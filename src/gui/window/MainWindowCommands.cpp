@@ -6,17 +6,17 @@
 #include <QMimeData>
 #include <QProcess>
 
+#include "gui/connection/TelnetCommandDialog.h"
+#include "gui/prefs/KeymapEditor.h"
+#include "gui/prefs/ViewOptionsDialog.h"
+#include "gui/terminal/TerminalView.h"
 #include "gui/window/AboutDialog.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/Help.h"
-#include "gui/prefs/KeymapEditor.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
 #include "gui/window/MainWindow.h"
-#include "gui/connection/TelnetCommandDialog.h"
-#include "gui/terminal/TerminalView.h"
-#include "gui/prefs/ViewOptionsDialog.h"
 #include "session/Session.h"
 #include "session/Settings.h"
 
@@ -69,7 +69,8 @@ void MainWindow::command(int id) {
             break;
         case cmd::CaptureSession:
             session_->toggleCapture();
-            menu_->action(id)->setChecked(session_->captureOn());  // a triggered action toggles itself
+            menu_->action(id)->setChecked(
+                session_->captureOn());  // a triggered action toggles itself
             break;
         case cmd::About: {
             AboutDialog dialog(this);
@@ -80,7 +81,8 @@ void MainWindow::command(int id) {
             openShell();
             break;
         case cmd::Keyboard: {
-            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type, this);
+            KeymapEditor editor(session_->keyMap(), location_.folderPath(), working_.terminal_type,
+                                this);
             editor.exec();
             view_->setFocus();
             break;
@@ -129,7 +131,8 @@ void MainWindow::updateEditMenu() {
     QAction* copy = menu_->action(cmd::Copy);
     copy->setEnabled(view_->hasSelection());
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
-    if (clip && clip->hasText() && session_->online()) menu_->action(cmd::Transmit)->setEnabled(true);
+    if (clip && clip->hasText() && session_->online())
+        menu_->action(cmd::Transmit)->setEnabled(true);
 }
 
 void MainWindow::openViewOptions() {

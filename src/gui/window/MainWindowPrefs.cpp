@@ -4,14 +4,14 @@
 #include <QAction>
 
 #include "gui/prefs/ColorDialog.h"
-#include "gui/window/CommandIds.h"
 #include "gui/prefs/DefaultDirectoryDialog.h"
 #include "gui/prefs/FontDialog.h"
+#include "gui/prefs/TerminalPreferencesDialog.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/transfer/ProtocolDialog.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainWindow.h"
-#include "gui/prefs/TerminalPreferencesDialog.h"
-#include "gui/transfer/ProtocolDialog.h"
-#include "gui/terminal/TerminalView.h"
 #include "prefs/ColorChoice.h"
 #include "session/Session.h"
 

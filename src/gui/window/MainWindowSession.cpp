@@ -3,17 +3,17 @@
 
 #include <QAction>
 
-#include "gui/window/CommandIds.h"
 #include "book/TerminalTypes.h"
 #include "gui/connection/ConnectProgressDialog.h"
+#include "gui/connection/ProxyPasswordDialog.h"
+#include "gui/connection/ScriptDialog.h"
+#include "gui/terminal/TerminalView.h"
+#include "gui/widgets/MessageBox.h"
+#include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
 #include "gui/window/MainWindow.h"
-#include "gui/widgets/MessageBox.h"
-#include "gui/connection/ProxyPasswordDialog.h"
-#include "gui/connection/ScriptDialog.h"
-#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 #include "session/Settings.h"
 
@@ -60,25 +60,29 @@ void MainWindow::onScriptFinished(bool success) {
     }
     setInputEnabled(true);
     // The firewall has let the session through: the status names the host behind it.
-    if (success && session_->online())
-        status_->setConnection(session_->connectedText());
+    if (success && session_->online()) status_->setConnection(session_->connectedText());
 }
 
 void MainWindow::onPasswordNeeded() {
     if (password_) return;
     password_ = new ProxyPasswordDialog(this);
     password_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(password_, &ProxyPasswordDialog::answered, session_.get(), &session::Session::answerPassword);
-    connect(password_, &ProxyPasswordDialog::cancelled, session_.get(), &session::Session::cancelPassword);
+    connect(password_, &ProxyPasswordDialog::answered, session_.get(),
+            &session::Session::answerPassword);
+    connect(password_, &ProxyPasswordDialog::cancelled, session_.get(),
+            &session::Session::cancelPassword);
     password_->open();
 }
 
-void MainWindow::showScriptMessage(const script::ScriptMessage& m) { showMessage(this, requestFor(m)); }
+void MainWindow::showScriptMessage(const script::ScriptMessage& m) {
+    showMessage(this, requestFor(m));
+}
 
 void MainWindow::closeSessionDialogs() {
     if (script_) script_->finish(false);  // a running script's window refuses to close otherwise
-    for (QDialog* d : {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
-                       static_cast<QDialog*>(password_.data())}) {
+    for (QDialog* d :
+         {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
+          static_cast<QDialog*>(password_.data())}) {
         if (!d) continue;
         d->blockSignals(true);
         d->close();
@@ -91,11 +95,16 @@ void MainWindow::disconnected() {
     setOnlineState(false);
     if (closing_) return;
     // The notice and the reopening of the Telnetbook wait for the event loop: the user answers.
-    QMetaObject::invokeMethod(this, [this] {
-        if (view_options_.discBox)
-            showMessage(this, {.text = "Disconnected", .caption = "Message", .icon = QMessageBox::Information});
-        if (view_options_.bookBox && !session_->online()) command(cmd::Telnetbook);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (view_options_.discBox)
+                showMessage(this, {.text = "Disconnected",
+                                   .caption = "Message",
+                                   .icon = QMessageBox::Information});
+            if (view_options_.bookBox && !session_->online()) command(cmd::Telnetbook);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::setOnlineState(bool online) {

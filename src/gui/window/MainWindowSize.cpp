@@ -22,7 +22,8 @@ void MainWindow::placeWindow() {
         // shown and its bars have their real sizes.
         fitAtFirstShow_ = true;
         const QSize chrome = sizeHint() - centralWidget()->sizeHint();
-        resize(view_->sizeForTerminal() + QSize(std::max(0, chrome.width()), std::max(0, chrome.height())));
+        resize(view_->sizeForTerminal() +
+               QSize(std::max(0, chrome.width()), std::max(0, chrome.height())));
         return;
     }
     resize(placement->size());
@@ -40,16 +41,20 @@ void MainWindow::showEvent(QShowEvent* event) {
     // Limits apply from the first showing on; window creation itself is not limited.
     if (!limitsActive_) {
         limitsActive_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            applySizeLimits();
-            if (working_.resize_mode == 2) view_->fitFontToArea();  // Font: the font follows the window
-            if (fitAtFirstShow_) {
-                fitAtFirstShow_ = false;
-                fitWholeTerminal();
-            } else {
-                fitWindowToTerminal();
-            }
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                applySizeLimits();
+                if (working_.resize_mode == 2)
+                    view_->fitFontToArea();  // Font: the font follows the window
+                if (fitAtFirstShow_) {
+                    fitAtFirstShow_ = false;
+                    fitWholeTerminal();
+                } else {
+                    fitWindowToTerminal();
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -44,7 +44,8 @@ void page(QPainter& p, const QRectF& r) {
     p.setBrush(kPaper);
     p.drawRect(r);
     p.setPen(QPen(QColor(150, 150, 160), 1));
-    for (qreal y = r.top() + 5; y < r.bottom() - 2; y += 4) p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+    for (qreal y = r.top() + 5; y < r.bottom() - 2; y += 4)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
 }
 
 void drawBook(QPainter& p) {
@@ -151,7 +152,7 @@ void drawHelp(QPainter& p) {
 
 QPixmap toolbarIcon(int index) {
     using Draw = void (*)(QPainter&);
-    static const Draw draw[] = {drawBook, drawCopy, drawPaste, drawFind, drawReceive,
+    static const Draw draw[] = {drawBook, drawCopy,  drawPaste,      drawFind, drawReceive,
                                 drawSend, drawShell, drawDisconnect, drawExit, drawHelp};
     if (index < 0 || index >= 10) return {};
     QPixmap pixmap(kToolbarIconWidth, kToolbarIconHeight);

@@ -24,7 +24,8 @@ std::optional<QRect> readWindowPlacement(const session::Settings& settings) {
     const int w = readPlacementValue(settings, "telnetw");
     const int h = readPlacementValue(settings, "telneth");
     if (w <= 0 || h <= 0) return std::nullopt;
-    return QRect(readPlacementValue(settings, "telnetx"), readPlacementValue(settings, "telnety"), w, h);
+    return QRect(readPlacementValue(settings, "telnetx"), readPlacementValue(settings, "telnety"),
+                 w, h);
 }
 
 void writeWindowPlacement(session::Settings& settings, const QRect& r) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +27,8 @@ std::vector<uint8_t> readBytes(const fs::path& file) {
 
 std::vector<std::string> fileNames(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -43,15 +43,19 @@ SessionEntry namedEntry(const char* name) {
 }  // namespace
 
 TEST(EntryNames, FromHost) {
-    struct { const char* host; const char* name; } cases[] = {
-        {"ab.cd.ef.gh", "ab_cd_ef"}, {"a.b", "a_b"}, {"ab.", "ab_"}, {"../../x", "______x"},
-        {"a\\b/c", "a_b_c"}, {"", ""},
+    struct {
+        const char* host;
+        const char* name;
+    } cases[] = {
+        {"ab.cd.ef.gh", "ab_cd_ef"}, {"a.b", "a_b"},      {"ab.", "ab_"},
+        {"../../x", "______x"},      {"a\\b/c", "a_b_c"}, {"", ""},
     };
     for (auto c : cases) EXPECT_EQ(EntryNameFromHost(c.host), c.name) << c.host;
 }
 
 TEST(EntryNames, ValidityCheck) {
-    for (const char* ok : {"abc", "Default", "my host", "a.b"}) EXPECT_TRUE(isValidEntryName(ok)) << ok;
+    for (const char* ok : {"abc", "Default", "my host", "a.b"})
+        EXPECT_TRUE(isValidEntryName(ok)) << ok;
     for (const char* bad : {"", ".", "..", ".hidden", "a/b", "a\\b", "/etc/passwd"})
         EXPECT_FALSE(isValidEntryName(bad)) << bad;
     EXPECT_FALSE(isValidEntryName(std::string_view("a\0b", 3)));
@@ -123,7 +127,9 @@ TEST(EntryFiles, SaveRefusesNamesThatLeaveTheFolderAndReportsFailure) {
     for (const char* name : {"", "../outside", ".hidden", "sub/x"}) {
         std::string message, detail;
         fs::path file;
-        EXPECT_EQ(SaveWorkingEntry(dir.path() / "data", namedEntry(name), file, &message, &detail), -1) << name;
+        EXPECT_EQ(SaveWorkingEntry(dir.path() / "data", namedEntry(name), file, &message, &detail),
+                  -1)
+            << name;
         EXPECT_TRUE(file.empty());
         EXPECT_EQ(message, kSaveFailedText);
     }
@@ -133,7 +139,8 @@ TEST(EntryFiles, SaveRefusesNamesThatLeaveTheFolderAndReportsFailure) {
     // A folder that cannot be written: failure reported, nothing left behind.
     std::string message, detail;
     fs::path file;
-    EXPECT_EQ(SaveWorkingEntry(dir.path() / "missing", namedEntry("abc"), file, &message, &detail), -1);
+    EXPECT_EQ(SaveWorkingEntry(dir.path() / "missing", namedEntry("abc"), file, &message, &detail),
+              -1);
     EXPECT_EQ(message, kSaveFailedText);
     EXPECT_NE(detail.find("abc.TEL"), std::string::npos) << detail;
 }
@@ -188,7 +195,10 @@ TEST(EntryFiles, AnEntryReadFromAFileIsSavedBackToThatFile) {
 TEST(DefaultEntry, StartupDefaultsFollowTheScreenAndTheSettings) {
     StartupSettings s;
     EXPECT_EQ(startupDefaults("/data", s).font.height, -12);  // no screen: 96 dpi
-    struct { int dpi; int height; } fonts[] = {{96, -12}, {120, -15}, {72, -9}, {100, -12}, {144, -18}};
+    struct {
+        int dpi;
+        int height;
+    } fonts[] = {{96, -12}, {120, -15}, {72, -9}, {100, -12}, {144, -18}};
     for (auto f : fonts) {
         s.screenDpiY = f.dpi;
         EXPECT_EQ(startupDefaults("/data", s).font.height, f.height) << f.dpi;
@@ -219,7 +229,8 @@ TEST(DefaultEntry, FirstStartWritesTheTemplateAndLaterStartsReadIt) {
     orv::testing::putText(golden, 1230, folder.c_str());
     orv::testing::put(golden, 2318, 4, uint32_t(-12));
     orv::testing::putText(golden, 2346, "Terminal");
-    EXPECT_EQ(readBytes(dir.path() / "Default.tel"), std::vector<uint8_t>(golden.begin(), golden.end()));
+    EXPECT_EQ(readBytes(dir.path() / "Default.tel"),
+              std::vector<uint8_t>(golden.begin(), golden.end()));
     EXPECT_EQ(serialize(d), golden);
 
     // What is stored wins over the start-up values.

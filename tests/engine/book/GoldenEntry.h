@@ -25,24 +25,24 @@ inline Image templateImage() {
     put(img, 160, 2, 7);
     put(img, 162, 2, 1);
     put(img, 164, 2, 4);
-    put(img, 166, 2, 2);      // transfer_protocol ZMODEM
+    put(img, 166, 2, 2);  // transfer_protocol ZMODEM
     put(img, 172, 2, 60);
     put(img, 174, 2, 5);
     put(img, 176, 2, 1);      // ascii_strip_lf
     putText(img, 178, "^M");  // ascii_start_char
     put(img, 188, 2, 1);
-    put(img, 190, 2, 4);      // terminal_type VT100
+    put(img, 190, 2, 4);  // terminal_type VT100
     put(img, 192, 2, 3);
     put(img, 2318 + 16, 4, 400);  // font weight
     put(img, 2318 + 23, 1, 1);    // font charset DEFAULT_CHARSET
     put(img, 2318 + 27, 1, 1);    // font pitch and family FIXED_PITCH
-    put(img, 2378, 2, 1);     // default_colors
-    put(img, 2392, 2, 1);     // autowrap
-    put(img, 2396, 2, 1024);  // kermit_packet_size
-    put(img, 2400, 2, 1);     // zmodem_escape_control
-    put(img, 2402, 2, 1);     // backspace_is_delete
+    put(img, 2378, 2, 1);         // default_colors
+    put(img, 2392, 2, 1);         // autowrap
+    put(img, 2396, 2, 1024);      // kermit_packet_size
+    put(img, 2400, 2, 1);         // zmodem_escape_control
+    put(img, 2402, 2, 1);         // backspace_is_delete
     putText(img, 2410, "vt100");
-    put(img, 2434, 2, 24);    // term_height
+    put(img, 2434, 2, 24);  // term_height
     return img;
 }
 

@@ -48,13 +48,35 @@ TEST(SessionEntry, EveryFieldLandsAtItsOffsetLittleEndian) {
 
     const Image img = serialize(e);
     using orv::testing::put;
-    struct Check { std::size_t off, width; uint64_t value; } checks[] = {
-        {0, 1, 'h'}, {88, 4, 0x656d616e /* "name" */}, {152, 2, 0xFFFE}, {166, 2, 0x1234},
-        {180, 2, 0x435E}, {186, 2, 0xCDAB}, {200, 2, 0x0201}, {202, 3, 0x6c642f}, {1230, 4, 0x7061632f},
-        {2258, 4, 0x01020304}, {2262, 4, 0x72657375}, {2294, 4, 1}, {2298, 4, 0xFFFFFFFF},
-        {2317, 1, 0xEE}, {2318, 4, 0xFFFFFFF4}, {2326, 4, 0x11223344}, {2338, 1, 1}, {2344, 1, 9},
-        {2346, 8, 0x6c616e696d726554 /* "Terminal" */}, {2380, 4, 0x00123456}, {2384, 4, 0x00C0FFEE},
-        {2398, 2, 0xFFFF}, {2408, 2, 1}, {2426, 4, 2323}, {2438, 4, 0x7FFFFFFF},
+    struct Check {
+        std::size_t off, width;
+        uint64_t value;
+    } checks[] = {
+        {0, 1, 'h'},
+        {88, 4, 0x656d616e /* "name" */},
+        {152, 2, 0xFFFE},
+        {166, 2, 0x1234},
+        {180, 2, 0x435E},
+        {186, 2, 0xCDAB},
+        {200, 2, 0x0201},
+        {202, 3, 0x6c642f},
+        {1230, 4, 0x7061632f},
+        {2258, 4, 0x01020304},
+        {2262, 4, 0x72657375},
+        {2294, 4, 1},
+        {2298, 4, 0xFFFFFFFF},
+        {2317, 1, 0xEE},
+        {2318, 4, 0xFFFFFFF4},
+        {2326, 4, 0x11223344},
+        {2338, 1, 1},
+        {2344, 1, 9},
+        {2346, 8, 0x6c616e696d726554 /* "Terminal" */},
+        {2380, 4, 0x00123456},
+        {2384, 4, 0x00C0FFEE},
+        {2398, 2, 0xFFFF},
+        {2408, 2, 1},
+        {2426, 4, 2323},
+        {2438, 4, 0x7FFFFFFF},
     };
     for (const auto& c : checks) {
         uint64_t got = 0;
@@ -82,9 +104,13 @@ TEST(SessionEntry, RowsAndColumns) {
     SessionEntry e;
     // 0 stands for 24; what only a damaged file holds is taken to the nearest bound, as the
     // terminal sizes its screen.
-    struct { int16_t height; int rows; bool valid; } rows[] = {
-        {0, 24, true},   {24, 24, true},   {50, 50, true},   {99, 99, true},
-        {1, 24, false},  {23, 24, false},  {100, 99, false}, {-5, 24, false}, {30000, 99, false}};
+    struct {
+        int16_t height;
+        int rows;
+        bool valid;
+    } rows[] = {{0, 24, true},    {24, 24, true},  {50, 50, true},
+                {99, 99, true},   {1, 24, false},  {23, 24, false},
+                {100, 99, false}, {-5, 24, false}, {30000, 99, false}};
     for (auto r : rows) {
         e.term_height = r.height;
         EXPECT_EQ(entryRows(e), r.rows) << r.height;
@@ -103,11 +129,11 @@ TEST(TerminalTypes, NamesDefaultIdsAndColour) {
         const char* id;
         bool colour;
     } cases[] = {
-        {1, "TTY", "UNKNOWN", false},      {2, "VT100(Ansi Color)", "ANSI", true},
-        {3, "VT52", "vt52", false},        {4, "VT100", "vt100", false},
-        {7, "VT320", "vt320", false},      {8, "Wyse50", "Wyse50", false},
-        {9, "SCO-ANSI", "ansi", true},     {10, "IBM3151", "ibm3151", false},
-        {11, "", "vt100", false},          {0, "", "vt100", false},  // no type: reported as VT100
+        {1, "TTY", "UNKNOWN", false},  {2, "VT100(Ansi Color)", "ANSI", true},
+        {3, "VT52", "vt52", false},    {4, "VT100", "vt100", false},
+        {7, "VT320", "vt320", false},  {8, "Wyse50", "Wyse50", false},
+        {9, "SCO-ANSI", "ansi", true}, {10, "IBM3151", "ibm3151", false},
+        {11, "", "vt100", false},      {0, "", "vt100", false},  // no type: reported as VT100
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(terminalTypeName(c.type), c.name) << c.type;

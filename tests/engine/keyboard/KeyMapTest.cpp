@@ -62,10 +62,11 @@ TEST(KeyMapSlots, StoredCutAndReadWithoutNul) {
 }
 
 class KeyMapFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("orvanta-kbd-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("orvanta-kbd-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -75,8 +76,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
     void writeFile(const std::vector<uint8_t>& bytes) const {
-        std::ofstream(dir / "telnet.kbd", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   std::streamsize(bytes.size()));
+        std::ofstream(dir / "telnet.kbd", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     fs::path dir;
 };
@@ -145,12 +146,14 @@ TEST(ShippedKeyMap, HoldsTheTerminalsKeyStrings) {
         std::string text;
     };
     const Spot spots[] = {
-        {4, false, Plane::Unshifted, 5, "\x1b[A"},    // VT100 Up
-        {4, true, Plane::Unshifted, 8, "\x1bOM"},     // keypad Enter
-        {6, false, Plane::Unshifted, 20, "\x1bOu"},   // VT220 keypad 5
-        {7, false, Plane::Unshifted, 36, "\x1b[17~"}, // VT320 F6
-        {2, false, Plane::Unshifted, 31, "\x1bOP"},   // colour VT100 F1
-        {3, false, Plane::Unshifted, 4, "\x1b" "D"},  // VT52 Left
+        {4, false, Plane::Unshifted, 5, "\x1b[A"},     // VT100 Up
+        {4, true, Plane::Unshifted, 8, "\x1bOM"},      // keypad Enter
+        {6, false, Plane::Unshifted, 20, "\x1bOu"},    // VT220 keypad 5
+        {7, false, Plane::Unshifted, 36, "\x1b[17~"},  // VT320 F6
+        {2, false, Plane::Unshifted, 31, "\x1bOP"},    // colour VT100 F1
+        {3, false, Plane::Unshifted, 4,
+         "\x1b"
+         "D"},                                        // VT52 Left
         {3, false, Plane::Unshifted, 15, "\x1b?p"},   // VT52 keypad 0
         {8, false, Plane::Unshifted, 5, "\x0b"},      // Wyse50 Up
         {8, false, Plane::Unshifted, 31, "\x01@\r"},  // Wyse50 F1
@@ -159,7 +162,8 @@ TEST(ShippedKeyMap, HoldsTheTerminalsKeyStrings) {
         {1, false, Plane::Unshifted, 5, ""},          // TTY: nothing
     };
     for (const Spot& s : spots) {
-        const KeyMap map = s.defaultMap ? kbdfile::loadDefaultKeyMap(res, s.type) : kbdfile::loadKeyMap(res, s.type);
+        const KeyMap map = s.defaultMap ? kbdfile::loadDefaultKeyMap(res, s.type)
+                                        : kbdfile::loadKeyMap(res, s.type);
         EXPECT_EQ(map.slot(s.plane, s.slot), s.text) << "type " << s.type << " slot " << s.slot;
     }
 }

@@ -19,8 +19,12 @@ namespace {
 struct Log : HostOutput, EchoSink {
     using HostOutput::sendToHost;
     std::vector<std::string> events;
-    void sendToHost(std::span<const uint8_t> b) override { events.push_back("H:" + std::string(b.begin(), b.end())); }
-    void echo(std::span<const uint8_t> b) override { events.push_back("E:" + std::string(b.begin(), b.end())); }
+    void sendToHost(std::span<const uint8_t> b) override {
+        events.push_back("H:" + std::string(b.begin(), b.end()));
+    }
+    void echo(std::span<const uint8_t> b) override {
+        events.push_back("E:" + std::string(b.begin(), b.end()));
+    }
     void echoAddedLineFeed() override { events.push_back("D:\n"); }
 };
 
@@ -43,7 +47,8 @@ TEST(TypedSender, LocalEchoFollowsEachByteOnTheWire) {
     rig.entry.local_echo = 1;
     rig.entry.cr_to_crlf_outbound = 1;
     rig.sender.sendTyped("a\r");
-    EXPECT_EQ(rig.log.events, (std::vector<std::string>{"H:a", "E:a", "H:\r", "E:\r", "H:\n", "D:\n"}));
+    EXPECT_EQ(rig.log.events,
+              (std::vector<std::string>{"H:a", "E:a", "H:\r", "E:\r", "H:\n", "D:\n"}));
 }
 
 TEST(TypedSender, TransferRules) {

@@ -18,7 +18,8 @@ const Bytes kWindow24x80{255, 255, 115, 115, 0, 24, 0, 80, 2, 128, 1, 224};
 TEST(RloginCodec, StartupIsFourWrites) {
     RecordingHostOutput out;
     RloginCodec(out).sendStartup("alice", "bob", "vt100");
-    EXPECT_EQ(out.writes, (std::vector<Bytes>{{0}, text(std::string_view("alice\0", 6)),
+    EXPECT_EQ(out.writes, (std::vector<Bytes>{{0},
+                                              text(std::string_view("alice\0", 6)),
                                               text(std::string_view("bob\0", 4)),
                                               text(std::string_view("vt100/9600\0", 11))}));
     RecordingHostOutput noLocal;

@@ -62,25 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Refusals of an option that is off already are not answered.
         NegotiationCase{"DontUnknown", {255, 254, 99}, {}},
         NegotiationCase{"WontUnknown", {255, 252, 99}, {}},
-        NegotiationCase{"DoUnknownTwiceRefusedTwice", {255, 253, 99, 255, 253, 99},
+        NegotiationCase{"DoUnknownTwiceRefusedTwice",
+                        {255, 253, 99, 255, 253, 99},
                         {255, 252, 99, 255, 252, 99}},
         NegotiationCase{"DoBinaryTwiceAnsweredOnce", {255, 253, 0, 255, 253, 0}, {255, 251, 0}},
         NegotiationCase{"DoEcho", {255, 253, 1}, {255, 252, 1}},
         NegotiationCase{"DoSga", {255, 253, 3}, {255, 251, 3}},
         NegotiationCase{"DontSgaWhileOffAndWontSgaNever", {255, 254, 3, 255, 252, 3}, {}},
-        NegotiationCase{"DoSgaThenDontSga", {255, 253, 3, 255, 253, 3, 255, 254, 3, 255, 254, 3},
+        NegotiationCase{"DoSgaThenDontSga",
+                        {255, 253, 3, 255, 253, 3, 255, 254, 3, 255, 254, 3},
                         {255, 251, 3, 255, 252, 3}},
-        NegotiationCase{"WillSgaThenWontSga", {255, 251, 3, 255, 251, 3, 255, 252, 3, 255, 252, 3},
+        NegotiationCase{"WillSgaThenWontSga",
+                        {255, 251, 3, 255, 251, 3, 255, 252, 3, 255, 252, 3},
                         {255, 253, 3, 255, 254, 3}},
         NegotiationCase{"WillSga", {255, 251, 3}, {255, 253, 3}},
         NegotiationCase{"Status", {255, 253, 5, 255, 251, 5}, {255, 252, 5, 255, 254, 5}},
         NegotiationCase{"TimingMark", {255, 253, 6, 255, 251, 6}, {255, 252, 6, 255, 254, 6}},
         NegotiationCase{"DoTtype", {255, 253, 24}, {255, 251, 24}},
-        NegotiationCase{"UnpromptedDoNawsIsAcceptedThenReported", {255, 253, 31},
+        NegotiationCase{"UnpromptedDoNawsIsAcceptedThenReported",
+                        {255, 253, 31},
                         {255, 251, 31, 255, 250, 31, 0, 80, 0, 24, 255, 240}},
         NegotiationCase{"Ayt", {255, 246}, {255, 241}},
         NegotiationCase{"NopAndDataMarkSilent", {255, 241, 255, 242}, {}},
-        NegotiationCase{"ExtendedOptionsList", {255, 253, 255, 255, 251, 255, 255, 253, 255},
+        NegotiationCase{"ExtendedOptionsList",
+                        {255, 253, 255, 255, 251, 255, 255, 253, 255},
                         {255, 251, 255, 255, 253, 255}},
         NegotiationCase{"DoTtypeTwice", {255, 253, 24, 255, 253, 24}, {255, 251, 24}},
         NegotiationCase{"TtypeSend",
@@ -160,7 +165,10 @@ TEST(TelnetHandler, UnexpectedSubnegotiationPayloadIsSkipped) {
 }
 
 TEST(TelnetHandler, OpeningRequestsDependOnEchoAndBinary) {
-    struct Case { int16_t echo, binary; std::vector<Bytes> writes; };
+    struct Case {
+        int16_t echo, binary;
+        std::vector<Bytes> writes;
+    };
     const Case cases[] = {
         {0, 0, {{255, 251, 31}, {255, 253, 1}}},
         {1, 0, {{255, 251, 31}}},
@@ -188,10 +196,10 @@ TEST(TelnetHandler, SessionStartClearsCommandAndReporting) {
 // The exchange a real inetutils telnetd starts with, answered as the server expects.
 TEST(TelnetHandler, InetutilsOpening) {
     Driver d;
-    d.feed({255, 251, 37, 255, 251, 38, 255, 253, 24, 255, 253, 32, 255, 253, 35, 255, 253, 39,
-            255, 253, 36});
-    EXPECT_EQ(d.out.all, (Bytes{255, 254, 37, 255, 254, 38, 255, 251, 24, 255, 252, 32, 255, 252,
-                                35, 255, 252, 39, 255, 252, 36}));
+    d.feed({255, 251, 37,  255, 251, 38,  255, 253, 24,  255, 253,
+            32,  255, 253, 35,  255, 253, 39,  255, 253, 36});
+    EXPECT_EQ(d.out.all, (Bytes{255, 254, 37,  255, 254, 38,  255, 251, 24,  255, 252,
+                                32,  255, 252, 35,  255, 252, 39,  255, 252, 36}));
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ struct Rig {
         capture->setFailureHandler([this](const std::string& r) { reports.push_back(r); });
         term->setCaptureHook(capture.get());
     }
-    void push(std::string_view s) { term->feed(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size())); }
+    void push(std::string_view s) {
+        term->feed(std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    }
     std::string logged() { return sink.files[log]; }
 };
 
@@ -71,14 +73,18 @@ TEST(SessionCapture, LogHoldsTheTextAsTheTerminalTakesIt) {
         {"tab at a stop is 8 spaces", 4, false, "12345678\tx", "12345678        x"},
         {"tab after a deferred wrap counts from the cursor", 4, false, std::string(80, 'w') + "\t",
          std::string(80, 'w') + "        "},
-        {"sequences and their effect are absent", 4, false, "one\x1b[2J\x1b[H\x1b[1;31mtwo\x1b[0m\r\n",
-         "onetwo\r\n"},
+        {"sequences and their effect are absent", 4, false,
+         "one\x1b[2J\x1b[H\x1b[1;31mtwo\x1b[0m\r\n", "onetwo\r\n"},
         {"VT52 sequences are absent", 3, false, "a\x1bHb\x1bY  c", "abc"},
-        {"controls other than NUL pass unchanged", 4, false, std::string("a\0\b\x07\r\n", 6), "a\b\x07\r\n"},
+        {"controls other than NUL pass unchanged", 4, false, std::string("a\0\b\x07\r\n", 6),
+         "a\b\x07\r\n"},
         {"high bit kept", 4, false, "\xc1", "\xc1"},
         {"high bit stripped", 4, true, "\xc1\x80", "A"},
         {"TTY logs every byte", 1, false, "\x1b[2Jx", "\x1b[2Jx"},
-        {"8-bit C1 of a VT220 is not logged", 6, false, "a\x9b" "2Jb", "ab"},
+        {"8-bit C1 of a VT220 is not logged", 6, false,
+         "a\x9b"
+         "2Jb",
+         "ab"},
     };
     for (const auto& c : cases) {
         Rig rig(c.type);
@@ -118,7 +124,7 @@ TEST(SessionCapture, ExistingLogIsOverwrittenOrAppendedToAsAnswered) {
         rig.sink.files[rig.log] = "old\r\n";
         ASSERT_EQ(rig.capture->start(), State::Asking);
         EXPECT_TRUE(rig.capture->on());  // the check mark is set while asking
-        rig.push("early ");             // arrives before the answer: held, not lost
+        rig.push("early ");              // arrives before the answer: held, not lost
         EXPECT_EQ(rig.capture->answer(overwrite), State::On);
         rig.push("late");
         rig.capture->finish();
@@ -196,7 +202,8 @@ TEST(SessionCapture, FailedAppendIsRetriedThenReportedOnce) {
     EXPECT_EQ(rig.capture->state(), State::Off);
     EXPECT_EQ(rig.entry.capture_enabled, 0);
     ASSERT_EQ(rig.reports.size(), 1u);
-    EXPECT_NE(rig.reports[0].find("/data/myhost.log cannot be written (1017 bytes not logged)"), std::string::npos);
+    EXPECT_NE(rig.reports[0].find("/data/myhost.log cannot be written (1017 bytes not logged)"),
+              std::string::npos);
 }
 
 TEST(SessionCapture, BytesThatCannotBeWrittenAtTheEndAreReported) {

@@ -86,13 +86,27 @@ TEST(ScriptChecker, LongLinesAndWaitStringsWiderThanTheTerminal) {
         {quoted("WAITSTRING", x80) + "EXIT\n", 80, 0, {complete}},
         {quoted("WAITSTRING", x81) + "EXIT\n", 80, -1, {ScriptMessage::waitStringTooLong(1, 80)}},
         {"!\n" + quoted("waitstring", x81) + "EXIT\n", 132, 0, {complete}},
-        {quoted("WAITSTRING", std::string(133, 'x')) + "EXIT\n", 132, -1,
+        {quoted("WAITSTRING", std::string(133, 'x')) + "EXIT\n",
+         132,
+         -1,
          {ScriptMessage::waitStringTooLong(1, 132)}},
-        {quoted("WAITSTRING", std::string(79, 'x') + "^M") + "EXIT\n", 80, 0, {complete}},  // decoded: 80
-        {quoted("SEND", std::string(200, 'x')) + "EXIT\n", 80, 0, {complete}},  // only waits must fit
+        {quoted("WAITSTRING", std::string(79, 'x') + "^M") + "EXIT\n",
+         80,
+         0,
+         {complete}},  // decoded: 80
+        {quoted("SEND", std::string(200, 'x')) + "EXIT\n",
+         80,
+         0,
+         {complete}},  // only waits must fit
         {quoted("SEND", std::string(248, 'x')) + "EXIT\n", 132, 0, {complete}},  // 255 characters
-        {quoted("SEND", std::string(249, 'x')) + "EXIT\n", 132, -1, {ScriptMessage::lineTooLong(1)}},
-        {"\n" + quoted("SEND", std::string(300, 'x')) + "EXIT\n", 132, -1, {ScriptMessage::lineTooLong(2)}},
+        {quoted("SEND", std::string(249, 'x')) + "EXIT\n",
+         132,
+         -1,
+         {ScriptMessage::lineTooLong(1)}},
+        {"\n" + quoted("SEND", std::string(300, 'x')) + "EXIT\n",
+         132,
+         -1,
+         {ScriptMessage::lineTooLong(2)}},
         {"TIMEOUT" + std::string(260, ' ') + "5\nEXIT\n", 80, -1, {ScriptMessage::lineTooLong(1)}},
         {"!" + std::string(300, 'c') + "\nEXIT\n", 80, 0, {complete}},  // comments may be long
     };

@@ -10,7 +10,7 @@
 namespace orv::script::testing {
 
 class ScriptFile {
-public:
+  public:
     explicit ScriptFile(std::string_view content) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" +
@@ -18,7 +18,8 @@ public:
         for (char& c : name)
             if (c == '/') c = '_';
         path_ = std::filesystem::path(::testing::TempDir()) / name;
-        std::ofstream(path_, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(content.data(), std::streamsize(content.size()));
     }
     ~ScriptFile() { std::filesystem::remove(path_); }
     ScriptFile(const ScriptFile&) = delete;
@@ -30,7 +31,7 @@ public:
         return std::filesystem::path(::testing::TempDir()) / "no-such-dir" / "pxtel.txt";
     }
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;

@@ -30,8 +30,8 @@ std::vector<Line> readAll(ScriptReader& reader) {
 }  // namespace
 
 TEST(ScriptReader, LineEndsOfEveryKindReadTheSame) {
-    const std::vector<Line> expected{{1, "! login"}, {2, ""}, {3, "WAITSTRING \"login:\""},
-                                     {4, "EXIT"}};
+    const std::vector<Line> expected{
+        {1, "! login"}, {2, ""}, {3, "WAITSTRING \"login:\""}, {4, "EXIT"}};
     for (const char* content : {
              "! login\n\nWAITSTRING \"login:\"\nEXIT\n",
              "! login\r\n\r\nWAITSTRING \"login:\"\r\nEXIT\r\n",

@@ -26,7 +26,7 @@ struct Sent {
 // Plays the dispatcher's part for the wait hook: prints text on rows of a given width (CR, LF and
 // autowrap) and after every printable character hands the hook the row up to the cursor.
 class FakeScreen {
-public:
+  public:
     FakeScreen(orv::term::WaitHook& hook, int columns) : hook_(hook), columns_(columns) {}
     void print(std::string_view text) {
         for (char c : text) {
@@ -40,12 +40,13 @@ public:
                     column_ = 0;
                 }
                 row_[size_t(column_++)] = c;
-                if (hook_.scriptActive()) hook_.lineWritten(std::string_view(row_).substr(0, size_t(column_)));
+                if (hook_.scriptActive())
+                    hook_.lineWritten(std::string_view(row_).substr(0, size_t(column_)));
             }
         }
     }
 
-private:
+  private:
     orv::term::WaitHook& hook_;
     int columns_;
     int column_ = 0;
@@ -53,7 +54,7 @@ private:
 };
 
 class ScriptRunTest : public ::testing::Test, public ScriptSender, public ScriptRunEvents {
-protected:
+  protected:
     void sendTyped(std::span<const uint8_t> bytes) override {
         for (uint8_t b : bytes) sent.push_back({now, char(b)});
     }
@@ -207,7 +208,8 @@ TEST_F(ScriptRunTest, PasswordAnsweredFromInsideTheRequest) {
     sent.clear();
     start("SEND \"$PASS\"\nBOGUS\n");
     EXPECT_EQ(result, false);
-    EXPECT_EQ(messages.messages, (std::vector<ScriptMessage>{ScriptMessage::illegalLine(2, false)}));
+    EXPECT_EQ(messages.messages,
+              (std::vector<ScriptMessage>{ScriptMessage::illegalLine(2, false)}));
 }
 
 TEST_F(ScriptRunTest, FaultsEndTheRunWithTheirMessage) {
@@ -226,7 +228,9 @@ TEST_F(ScriptRunTest, FaultsEndTheRunWithTheirMessage) {
         {"TIMEOUT\nTIMEOUT x\n", true, {noExit}},  // no number: ignored while running
         {"SEND \"a\"\n", true, {noExit}},
         {"", true, {noExit}},
-        {"! x\nSEND \"a\"\nSEND \"" + std::string(260, 'x') + "\"\nEXIT\n", false, {ScriptMessage::lineTooLong(3)}},
+        {"! x\nSEND \"a\"\nSEND \"" + std::string(260, 'x') + "\"\nEXIT\n",
+         false,
+         {ScriptMessage::lineTooLong(3)}},
     };
     for (const auto& c : cases) {
         messages.messages.clear();

@@ -13,14 +13,18 @@ TEST(CodePages, KnownCharacters) {
         char16_t ch;
     };
     const Case cases[] = {
-        {'A', CodePage::Cp437, u'A'},          {'A', CodePage::Windows1252, u'A'},
-        {0xB3, CodePage::Cp437, u'\u2502'},    {0xC4, CodePage::Cp437, u'\u2500'},
-        {0xDB, CodePage::Cp437, u'\u2588'},    {0x81, CodePage::Cp437, u'\u00FC'},
-        {0xFF, CodePage::Cp437, u'\u00A0'},    {0x80, CodePage::Windows1252, u'\u20AC'},
-        {0x99, CodePage::Windows1252, u'\u2122'}, {0xE9, CodePage::Windows1252, u'\u00E9'},
+        {'A', CodePage::Cp437, u'A'},
+        {'A', CodePage::Windows1252, u'A'},
+        {0xB3, CodePage::Cp437, u'\u2502'},
+        {0xC4, CodePage::Cp437, u'\u2500'},
+        {0xDB, CodePage::Cp437, u'\u2588'},
+        {0x81, CodePage::Cp437, u'\u00FC'},
+        {0xFF, CodePage::Cp437, u'\u00A0'},
+        {0x80, CodePage::Windows1252, u'\u20AC'},
+        {0x99, CodePage::Windows1252, u'\u2122'},
+        {0xE9, CodePage::Windows1252, u'\u00E9'},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(toUnicode(c.byte, c.page), c.ch) << int(c.byte);
+    for (const Case& c : cases) EXPECT_EQ(toUnicode(c.byte, c.page), c.ch) << int(c.byte);
 }
 
 TEST(CodePages, EveryByteRoundTripsAndUnknownCharactersHaveNone) {

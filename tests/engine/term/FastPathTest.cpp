@@ -28,7 +28,8 @@ std::string firstDifference(Terminal& a, Terminal& b) {
         const auto& m = t.line(slot);
         if (l.length != m.length || l.seconds != m.seconds || l.text != m.text)
             return "line in slot " + std::to_string(slot);
-        if (std::memcmp(s.attrs(slot), t.attrs(slot), kLineCells) != 0) return "attributes in slot " + std::to_string(slot);
+        if (std::memcmp(s.attrs(slot), t.attrs(slot), kLineCells) != 0)
+            return "attributes in slot " + std::to_string(slot);
     }
     const int ints[][2] = {
         {s.cursorRow, t.cursorRow},     {s.cursorCol, t.cursorCol},
@@ -47,8 +48,9 @@ std::string firstDifference(Terminal& a, Terminal& b) {
         return "damage";
     const auto& p = a.modes();
     const auto& q = b.modes();
-    if (p.activeSet != q.activeSet || p.g0LineDrawing != q.g0LineDrawing || p.g1LineDrawing != q.g1LineDrawing ||
-        p.insertMode != q.insertMode || p.autowrap != q.autowrap || p.bold != q.bold || p.reverse != q.reverse ||
+    if (p.activeSet != q.activeSet || p.g0LineDrawing != q.g0LineDrawing ||
+        p.g1LineDrawing != q.g1LineDrawing || p.insertMode != q.insertMode ||
+        p.autowrap != q.autowrap || p.bold != q.bold || p.reverse != q.reverse ||
         p.eightBitControls != q.eightBitControls || p.selectiveErase != q.selectiveErase ||
         p.newlineMode != q.newlineMode || p.cursorKeysApplication != q.cursorKeysApplication ||
         p.autoRepeat != q.autoRepeat || p.keypadApplication != q.keypadApplication)
@@ -65,57 +67,113 @@ std::string firstDifference(Terminal& a, Terminal& b) {
 std::string randomStream(std::mt19937& rng, size_t size) {
     auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     static const char* const kPieces[] = {
-        "\r\n", "\r", "\n", "\b", "\t", "\x0e", "\x0f", "\x7f", "\x18", "\x07", "\x1b" "7", "\x1b" "8", "\x1b(0",
-        "\x1b(B", "\x1b)0", "\x1b[4h", "\x1b[4l", "\x1b[?7l", "\x1b[?7h", "\x1b[5n", "\x1b[6n", "\x1b[c",
-        "\x1bPq1;2\x1b\\", "\x1b[?1h", "\x1b[20h", "\x1b#8", "\x1b[3;20r", "\x1b[r", "\x1b" "D", "\x1bM", "\x1b=",
-        "\x1b[>c", "\x1b[?3h", "\x1b[?3l", "\x9b" "2J", "\x90" "abc\x9c", "\x1b[1\r2m", "\xff\xff", "\x1b[1;2\"q",
-        "\x1b G", "\x1b F", "\x1b[?1049h", "\x1b[?7;1l", "\x1b[0c",
+        "\r\n",
+        "\r",
+        "\n",
+        "\b",
+        "\t",
+        "\x0e",
+        "\x0f",
+        "\x7f",
+        "\x18",
+        "\x07",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1b(0",
+        "\x1b(B",
+        "\x1b)0",
+        "\x1b[4h",
+        "\x1b[4l",
+        "\x1b[?7l",
+        "\x1b[?7h",
+        "\x1b[5n",
+        "\x1b[6n",
+        "\x1b[c",
+        "\x1bPq1;2\x1b\\",
+        "\x1b[?1h",
+        "\x1b[20h",
+        "\x1b#8",
+        "\x1b[3;20r",
+        "\x1b[r",
+        "\x1b"
+        "D",
+        "\x1bM",
+        "\x1b=",
+        "\x1b[>c",
+        "\x1b[?3h",
+        "\x1b[?3l",
+        "\x9b"
+        "2J",
+        "\x90"
+        "abc\x9c",
+        "\x1b[1\r2m",
+        "\xff\xff",
+        "\x1b[1;2\"q",
+        "\x1b G",
+        "\x1b F",
+        "\x1b[?1049h",
+        "\x1b[?7;1l",
+        "\x1b[0c",
     };
     static const char kFinals[] = "@ABCDEFGJKLMXZcfhilmnqrsu}~HPSTxy<|";
     // A number as hosts write it, including the forms the direct CSI reading must get right.
     auto number = [&]() -> std::string {
         switch (below(6)) {
-        case 0: return "";
-        case 1: return "00" + std::to_string(below(30));
-        case 2: return std::to_string(32760 + below(20));
-        case 3: return std::string(1 + below(12), '9');
-        default: return std::to_string(below(90));
+            case 0:
+                return "";
+            case 1:
+                return "00" + std::to_string(below(30));
+            case 2:
+                return std::to_string(32760 + below(20));
+            case 3:
+                return std::string(1 + below(12), '9');
+            default:
+                return std::to_string(below(90));
         }
     };
     std::string s;
     while (s.size() < size) {
         switch (below(9)) {
-        case 8:  // back-to-back CSI moves, erases and SGR, now and then with very many numbers
-            for (unsigned k = 1 + below(6); k > 0; --k) {
-                s += below(10) == 0 ? "\x9b" : "\x1b[";
-                const unsigned fields = below(12) == 0 ? 10 + below(20) : below(4);
+            case 8:  // back-to-back CSI moves, erases and SGR, now and then with very many numbers
+                for (unsigned k = 1 + below(6); k > 0; --k) {
+                    s += below(10) == 0 ? "\x9b" : "\x1b[";
+                    const unsigned fields = below(12) == 0 ? 10 + below(20) : below(4);
+                    for (unsigned f = 0; f < fields; ++f) {
+                        if (f) s += ';';
+                        s += number();
+                    }
+                    s.push_back("ABCDHfJKmmH"[below(11)]);
+                }
+                break;
+            case 0:
+            case 1: {  // text, sometimes longer than a line
+                const unsigned n = below(4) == 0 ? 100 + below(200) : 1 + below(20);
+                for (unsigned i = 0; i < n; ++i) s.push_back(static_cast<char>(32 + below(95)));
+                break;
+            }
+            case 2:
+            case 3: {  // CSI with random parameters
+                s += below(8) == 0 ? "\x1b[?" : "\x1b[";
+                const unsigned fields = below(4);
                 for (unsigned f = 0; f < fields; ++f) {
                     if (f) s += ';';
-                    s += number();
+                    if (below(5)) s += std::to_string(below(4) == 0 ? below(100000) : below(50));
                 }
-                s.push_back("ABCDHfJKmmH"[below(11)]);
+                s.push_back(kFinals[below(sizeof kFinals - 1)]);
+                break;
             }
-            break;
-        case 0:
-        case 1: {  // text, sometimes longer than a line
-            const unsigned n = below(4) == 0 ? 100 + below(200) : 1 + below(20);
-            for (unsigned i = 0; i < n; ++i) s.push_back(static_cast<char>(32 + below(95)));
-            break;
-        }
-        case 2:
-        case 3: {  // CSI with random parameters
-            s += below(8) == 0 ? "\x1b[?" : "\x1b[";
-            const unsigned fields = below(4);
-            for (unsigned f = 0; f < fields; ++f) {
-                if (f) s += ';';
-                if (below(5)) s += std::to_string(below(4) == 0 ? below(100000) : below(50));
-            }
-            s.push_back(kFinals[below(sizeof kFinals - 1)]);
-            break;
-        }
-        case 4: s += kPieces[below(sizeof kPieces / sizeof *kPieces)]; break;
-        case 5: s.push_back(static_cast<char>(below(256))); break;
-        default: s += "\x1b[" + std::to_string(1 + below(30)) + ";" + std::to_string(1 + below(90)) + "H"; break;
+            case 4:
+                s += kPieces[below(sizeof kPieces / sizeof *kPieces)];
+                break;
+            case 5:
+                s.push_back(static_cast<char>(below(256)));
+                break;
+            default:
+                s += "\x1b[" + std::to_string(1 + below(30)) + ";" + std::to_string(1 + below(90)) +
+                     "H";
+                break;
         }
     }
     return s;
@@ -166,15 +224,18 @@ TEST(FastPath, SameStateAndRepliesAsByteByByte) {
             size_t at = 0;
             while (at < stream.size()) {
                 const size_t n = std::min<size_t>(stream.size() - at, 1 + rng() % 300);
-                const auto chunk = std::span(reinterpret_cast<const uint8_t*>(stream.data()) + at, n);
+                const auto chunk =
+                    std::span(reinterpret_cast<const uint8_t*>(stream.data()) + at, n);
                 p.fast->receive(chunk);
                 p.slow->receive(chunk);
                 at += n;
                 const std::string diff = firstDifference(*p.fast, *p.slow);
-                ASSERT_EQ(diff, "") << "type " << type << " options " << options << " after " << at << " bytes";
+                ASSERT_EQ(diff, "")
+                    << "type " << type << " options " << options << " after " << at << " bytes";
             }
             EXPECT_EQ(p.fastOut.all, p.slowOut.all) << "type " << type << " options " << options;
-            EXPECT_EQ(p.fastWatcher.lines, p.slowWatcher.lines) << "type " << type << " options " << options;
+            EXPECT_EQ(p.fastWatcher.lines, p.slowWatcher.lines)
+                << "type " << type << " options " << options;
         }
     }
 }

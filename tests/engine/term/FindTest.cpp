@@ -65,8 +65,12 @@ TEST(Find, HitPositionShowsTheLineAndRevealMovesTheViewThere) {
         addLine(model, "entry " + std::to_string(1000 + i));
     ASSERT_EQ(model.heldLines(), 100);
     Find find;
-    struct Case { const char* text; int viewRow; };
-    for (const Case& c : {Case{"entry 1031", 0}, Case{"entry 1040", 9}, Case{"entry 1100", 23}, Case{"entry 1129", 23}}) {
+    struct Case {
+        const char* text;
+        int viewRow;
+    };
+    for (const Case& c : {Case{"entry 1031", 0}, Case{"entry 1040", 9}, Case{"entry 1100", 23},
+                          Case{"entry 1129", 23}}) {
         SCOPED_TRACE(c.text);
         auto r = find.find(model, c.text);
         ASSERT_EQ(r.status, FindStatus::Found);

@@ -28,9 +28,9 @@ namespace {
 
 struct Step {
     int line = 0;
-    std::string op;             // set, push, row, cursor, attr, reply, noreply, history, held, mode
+    std::string op;  // set, push, row, cursor, attr, reply, noreply, history, held, mode
     std::vector<std::string> words;  // the unquoted words after op
-    Bytes text;                 // the decoded quoted string, when there is one
+    Bytes text;                      // the decoded quoted string, when there is one
     bool hasText = false;
 };
 
@@ -60,26 +60,44 @@ bool decodeQuoted(const std::string& s, size_t i, Bytes& out, std::string& error
         }
         if (++i >= s.size()) break;
         switch (s[i]) {
-        case 'e': out.push_back(27); break;
-        case 'r': out.push_back(13); break;
-        case 'n': out.push_back(10); break;
-        case 't': out.push_back(9); break;
-        case 'b': out.push_back(8); break;
-        case '0': out.push_back(0); break;
-        case '\\': out.push_back('\\'); break;
-        case '"': out.push_back('"'); break;
-        case 'x': {
-            int hi = i + 2 < s.size() ? hexDigit(s[i + 1]) : -1;
-            int lo = i + 2 < s.size() ? hexDigit(s[i + 2]) : -1;
-            if (hi < 0 || lo < 0) {
-                error = "bad \\x escape";
-                return false;
+            case 'e':
+                out.push_back(27);
+                break;
+            case 'r':
+                out.push_back(13);
+                break;
+            case 'n':
+                out.push_back(10);
+                break;
+            case 't':
+                out.push_back(9);
+                break;
+            case 'b':
+                out.push_back(8);
+                break;
+            case '0':
+                out.push_back(0);
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '"':
+                out.push_back('"');
+                break;
+            case 'x': {
+                int hi = i + 2 < s.size() ? hexDigit(s[i + 1]) : -1;
+                int lo = i + 2 < s.size() ? hexDigit(s[i + 2]) : -1;
+                if (hi < 0 || lo < 0) {
+                    error = "bad \\x escape";
+                    return false;
+                }
+                out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+                i += 2;
+                break;
             }
-            out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-            i += 2;
-            break;
-        }
-        default: error = std::string("unknown escape \\") + s[i]; return false;
+            default:
+                error = std::string("unknown escape \\") + s[i];
+                return false;
         }
     }
     error = "unterminated string";
@@ -101,8 +119,8 @@ std::vector<Case> parseFile(const fs::path& path, std::string& error) {
         Step st;
         st.line = no;
         const size_t quote = line.find('"', first);
-        std::istringstream words(line.substr(first, quote == std::string::npos ? std::string::npos
-                                                                                : quote - first));
+        std::istringstream words(
+            line.substr(first, quote == std::string::npos ? std::string::npos : quote - first));
         words >> st.op;
         for (std::string w; words >> w;) st.words.push_back(w);
         if (quote != std::string::npos) {
@@ -118,7 +136,8 @@ std::vector<Case> parseFile(const fs::path& path, std::string& error) {
             continue;
         }
         if (cases.empty()) {
-            error = path.filename().string() + ":" + std::to_string(no) + ": directive before any case";
+            error =
+                path.filename().string() + ":" + std::to_string(no) + ": directive before any case";
             return {};
         }
         cases.back().steps.push_back(std::move(st));
@@ -129,9 +148,12 @@ std::vector<Case> parseFile(const fs::path& path, std::string& error) {
 enum class Feeding { Whole, ByteByByte, RandomSplits };
 const char* feedingName(Feeding f) {
     switch (f) {
-    case Feeding::Whole: return "whole";
-    case Feeding::ByteByByte: return "byte by byte";
-    case Feeding::RandomSplits: return "random splits";
+        case Feeding::Whole:
+            return "whole";
+        case Feeding::ByteByByte:
+            return "byte by byte";
+        case Feeding::RandomSplits:
+            return "random splits";
     }
     return "";
 }
@@ -169,8 +191,9 @@ bool modeFlag(const orv::term::TerminalModes& m, const std::string& name, bool& 
 
 // One run of one case; failures are reported with file:line, the case and the feeding.
 class CaseRun {
-public:
-    CaseRun(const std::string& file, const Case& c, Feeding f) : file_(file), case_(c), feeding_(f) {}
+  public:
+    CaseRun(const std::string& file, const Case& c, Feeding f)
+        : file_(file), case_(c), feeding_(f) {}
 
     void run() {
         std::mt19937 random(12345);
@@ -188,11 +211,11 @@ public:
         }
     }
 
-private:
+  private:
     ::testing::AssertionResult where() const {
         return ::testing::AssertionFailure()
-               << file_ << ":" << step_->line << ": case " << case_.name << " (" << feedingName(feeding_)
-               << "): ";
+               << file_ << ":" << step_->line << ": case " << case_.name << " ("
+               << feedingName(feeding_) << "): ";
     }
     void fail(const std::string& what) { ADD_FAILURE() << where().message() << what; }
 
@@ -215,7 +238,8 @@ private:
         if (st.words.empty()) return fail("set without a name");
         const std::string& what = st.words[0];
         const int v = st.words.size() > 1 ? std::atoi(st.words[1].c_str()) : 1;
-        if (what == "type") entry_.terminal_type = static_cast<int16_t>(v);
+        if (what == "type")
+            entry_.terminal_type = static_cast<int16_t>(v);
         else if (what == "columns") {
             entry_.wide_columns = v == 132;
             if (term_) term_->setColumns(v);
@@ -225,17 +249,28 @@ private:
         } else if (what == "autowrap") {
             entry_.autowrap = static_cast<int16_t>(v);
             if (term_) term_->modes().autowrap = v != 0;
-        } else if (what == "rlogin") entry_.login_protocol = 1;
-        else if (what == "scroll_lock") entry_.scroll_lock = v;
-        else if (what == "display_controls") entry_.display_controls = static_cast<int16_t>(v);
-        else if (what == "strip_high_bit") entry_.strip_high_bit = v;
-        else if (what == "scrollback") scrollback_ = v;
-        else if (what == "keypad") entry_.keypad_application = static_cast<int16_t>(v);
-        else if (what == "local_echo") entry_.local_echo = static_cast<int16_t>(v);
-        else if (what == "binary") entry_.telnet_binary = static_cast<int16_t>(v);
-        else if (what == "transfer_protocol") entry_.transfer_protocol = static_cast<int16_t>(v);
-        else if (what == "terminal_id") orv::book::setText(entry_.terminal_id, st.words.size() > 1 ? st.words[1] : "");
-        else fail("unknown setting " + what);
+        } else if (what == "rlogin")
+            entry_.login_protocol = 1;
+        else if (what == "scroll_lock")
+            entry_.scroll_lock = v;
+        else if (what == "display_controls")
+            entry_.display_controls = static_cast<int16_t>(v);
+        else if (what == "strip_high_bit")
+            entry_.strip_high_bit = v;
+        else if (what == "scrollback")
+            scrollback_ = v;
+        else if (what == "keypad")
+            entry_.keypad_application = static_cast<int16_t>(v);
+        else if (what == "local_echo")
+            entry_.local_echo = static_cast<int16_t>(v);
+        else if (what == "binary")
+            entry_.telnet_binary = static_cast<int16_t>(v);
+        else if (what == "transfer_protocol")
+            entry_.transfer_protocol = static_cast<int16_t>(v);
+        else if (what == "terminal_id")
+            orv::book::setText(entry_.terminal_id, st.words.size() > 1 ? st.words[1] : "");
+        else
+            fail("unknown setting " + what);
     }
 
     void push(const Bytes& bytes, std::mt19937& random) {
@@ -244,7 +279,8 @@ private:
         while (at < all.size()) {
             size_t n = all.size() - at;
             if (feeding_ == Feeding::ByteByByte) n = 1;
-            if (feeding_ == Feeding::RandomSplits) n = std::uniform_int_distribution<size_t>(1, n)(random);
+            if (feeding_ == Feeding::RandomSplits)
+                n = std::uniform_int_distribution<size_t>(1, n)(random);
             term_->feed(all.subspan(at, n));
             at += n;
         }
@@ -254,23 +290,28 @@ private:
         const auto& s = term_->screen();
         if (st.op == "row") {
             const int r = number(st, 0);
-            if (r < 0 || r >= s.rows()) return fail("row " + std::to_string(r) + " is off the screen");
+            if (r < 0 || r >= s.rows())
+                return fail("row " + std::to_string(r) + " is off the screen");
             const auto& l = s.line(s.slotOfRow(r));
             Bytes actual(l.text.begin(), l.text.begin() + std::clamp<int>(l.length, 0, 132));
             if (actual != st.text)
-                fail("row " + std::to_string(r) + ": expected " + show(st.text) + ", actual " + show(actual));
+                fail("row " + std::to_string(r) + ": expected " + show(st.text) + ", actual " +
+                     show(actual));
         } else if (st.op == "cursor") {
             const std::string want = st.words.empty() ? "" : st.words[0];
-            const std::string got = std::to_string(s.cursorRow + 1) + "," + std::to_string(s.cursorCol + 1);
+            const std::string got =
+                std::to_string(s.cursorRow + 1) + "," + std::to_string(s.cursorCol + 1);
             if (want != got) fail("cursor: expected " + want + ", actual " + got);
         } else if (st.op == "attr") {
             const int r = number(st, 0), c = number(st, 1);
             const int want = st.words.size() > 2 ? std::stoi(st.words[2], nullptr, 16) : -1;
-            if (r < 0 || r >= s.rows() || c < 0 || c >= 132) return fail("attr cell off the screen");
+            if (r < 0 || r >= s.rows() || c < 0 || c >= 132)
+                return fail("attr cell off the screen");
             const int got = s.attrs(s.slotOfRow(r))[c];
             if (got != want) {
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "attr %d %d: expected %02x, actual %02x", r, c, want, got);
+                std::snprintf(buf, sizeof buf, "attr %d %d: expected %02x, actual %02x", r, c, want,
+                              got);
                 fail(buf);
             }
         } else if (st.op == "reply" || st.op == "noreply") {
@@ -281,21 +322,26 @@ private:
         } else if (st.op == "history") {
             const int i = number(st, 0);
             if (i < 0 || i >= s.heldLines())
-                return fail("history " + std::to_string(i) + ": only " + std::to_string(s.heldLines()) + " held");
+                return fail("history " + std::to_string(i) + ": only " +
+                            std::to_string(s.heldLines()) + " held");
             const auto& l = s.line(s.heldSlot(i));
             Bytes actual(l.text.begin(), l.text.begin() + std::clamp<int>(l.length, 0, 132));
             if (actual != st.text)
-                fail("history " + std::to_string(i) + ": expected " + show(st.text) + ", actual " + show(actual));
+                fail("history " + std::to_string(i) + ": expected " + show(st.text) + ", actual " +
+                     show(actual));
         } else if (st.op == "held") {
             const int want = number(st, 0);
             if (s.heldLines() != want)
-                fail("held: expected " + std::to_string(want) + ", actual " + std::to_string(s.heldLines()));
+                fail("held: expected " + std::to_string(want) + ", actual " +
+                     std::to_string(s.heldLines()));
         } else if (st.op == "mode") {
             bool value = false;
             if (st.words.empty() || !modeFlag(term_->modes(), st.words[0], value))
                 return fail("unknown mode " + (st.words.empty() ? std::string() : st.words[0]));
             const bool want = number(st, 1) != 0;
-            if (value != want) fail("mode " + st.words[0] + ": expected " + std::to_string(want) + ", actual " + std::to_string(value));
+            if (value != want)
+                fail("mode " + st.words[0] + ": expected " + std::to_string(want) + ", actual " +
+                     std::to_string(value));
         } else {
             fail("unknown directive " + st.op);
         }

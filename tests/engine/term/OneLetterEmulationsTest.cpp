@@ -15,20 +15,27 @@ using namespace orv::term;
 namespace {
 
 class FakePrinter : public PrinterHook {
-public:
+  public:
     bool enabled = true;
     bool on = false;
     int begins = 0, ends = 0;
     std::vector<uint8_t> bytes;
     bool transparentPrintEnabled() const override { return enabled; }
     bool controllerOn() const override { return on; }
-    void beginPrinterController() override { on = true; ++begins; }
-    void endPrinterController() override { on = false; ++ends; }
+    void beginPrinterController() override {
+        on = true;
+        ++begins;
+    }
+    void endPrinterController() override {
+        on = false;
+        ++ends;
+    }
     bool printerControllerByte(uint8_t b) override {
         bytes.push_back(b);
         // The closing ESC [ 4 i.
-        if (bytes.size() >= 4 && std::string_view(reinterpret_cast<const char*>(&bytes[bytes.size() - 4]), 4) ==
-                                     "\x1b[4i")
+        if (bytes.size() >= 4 &&
+            std::string_view(reinterpret_cast<const char*>(&bytes[bytes.size() - 4]), 4) ==
+                "\x1b[4i")
             endPrinterController();
         return on;
     }
@@ -65,7 +72,8 @@ TEST(Vt52Printer, EscWStartsTheControllerOnlyWhenTransparentPrintIsEnabled) {
 TEST(OneLetterEmulations, HostileStreamsKeepTheCursorOnTheScreen) {
     // Commands, address bytes and printable text mixed at random, on both widths.
     const std::string_view alphabet =
-        "\x1b\x1b\x1b\x1bYYY=ABCDHIJKNOQRSTWXYZabjqrtwyG0148*+@>!\"$(P \x7f\x0d\x0a\x0b\x0c\x08\x1a\x1e";
+        "\x1b\x1b\x1b\x1bYYY=ABCDHIJKNOQRSTWXYZabjqrtwyG0148*+@>!\"$(P "
+        "\x7f\x0d\x0a\x0b\x0c\x08\x1a\x1e";
     for (int type : {kVt52, kWyse50, kIbm3151}) {
         for (int columns : {80, 132}) {
             for (bool autowrap : {true, false}) {
@@ -78,8 +86,9 @@ TEST(OneLetterEmulations, HostileStreamsKeepTheCursorOnTheScreen) {
                 std::mt19937 random(type * 1000 + columns + autowrap);
                 std::vector<uint8_t> bytes(20000);
                 for (uint8_t& b : bytes)  // no 255: that starts a Telnet command, which may answer
-                    b = random() % 4 == 0 ? static_cast<uint8_t>(random() % 255)
-                                          : static_cast<uint8_t>(alphabet[random() % alphabet.size()]);
+                    b = random() % 4 == 0
+                            ? static_cast<uint8_t>(random() % 255)
+                            : static_cast<uint8_t>(alphabet[random() % alphabet.size()]);
                 for (size_t i = 0; i < bytes.size(); i += 7) {
                     const size_t n = std::min<size_t>(7, bytes.size() - i);
                     t.receive({bytes.data() + i, n});

@@ -112,8 +112,9 @@ TEST(ScreenModel, EraseInLine) {
 TEST(ScreenModel, EraseSpanBlanksExactlyItsCells) {
     const struct {
         int from, to;
-    } spans[] = {{0, 0},   {0, 1},   {0, 15},  {0, 16},   {0, 17},    {3, 40},  {5, 132}, {116, 132},
-                 {117, 132}, {131, 132}, {0, 132}, {40, 39}, {-5, 500}, {60, 76}, {60, 77}};
+    } spans[] = {{0, 0},   {0, 1},   {0, 15},    {0, 16},    {0, 17},
+                 {3, 40},  {5, 132}, {116, 132}, {117, 132}, {131, 132},
+                 {0, 132}, {40, 39}, {-5, 500},  {60, 76},   {60, 77}};
     for (const auto& span : spans) {
         ScreenModel s(24, 24, 132);
         auto& line = s.rowLine(3);
@@ -127,7 +128,8 @@ TEST(ScreenModel, EraseSpanBlanksExactlyItsCells) {
             const bool inside = c >= span.from && c < span.to;
             EXPECT_EQ(line.text[static_cast<size_t>(c)], inside ? ' ' : 'A' + c % 26)
                 << "span " << span.from << ".." << span.to << " cell " << c;
-            EXPECT_EQ(s.rowAttrs(3)[c], inside ? 0 : 0x70) << "span " << span.from << ".." << span.to << " cell " << c;
+            EXPECT_EQ(s.rowAttrs(3)[c], inside ? 0 : 0x70)
+                << "span " << span.from << ".." << span.to << " cell " << c;
         }
         EXPECT_EQ(line.length, 7);
         EXPECT_EQ(s.rowLine(2).text[0], ' ');  // neighbouring rows untouched

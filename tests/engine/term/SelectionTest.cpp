@@ -65,8 +65,7 @@ TEST_F(SelectionFixture, MarksEndAsIfDraggedStraightToTheLastPoint) {
         auto pos = [&](CellPos p) { return at(p.slot, p.column); };
         sel.start(pos(path.front()));
         straight.start(pos(path.front()));
-        for (std::size_t i = 1; i < path.size(); ++i)
-            sel.extend(pos(path[i]));
+        for (std::size_t i = 1; i < path.size(); ++i) sel.extend(pos(path[i]));
         straight.extend(pos(path.back()));
         for (int row = 0; row < 24; ++row) {
             SCOPED_TRACE(row);
@@ -90,7 +89,8 @@ TEST_F(SelectionFixture, CopyJoinsTakingPartLinesWithCrLf) {
     put(5, "short");
     put(6, "xyz");
     // From the blank end of row 2 (past its length) through the empty row 3 to the middle of row 4:
-    // row 2 has no marked cell below its length and is left out; the empty row 3 gives an empty line.
+    // row 2 has no marked cell below its length and is left out; the empty row 3 gives an empty
+    // line.
     sel.start(at(2, 10));
     sel.extend(at(4, 2));
     EXPECT_EQ(sel.copyText(), "\r\nde");
@@ -157,8 +157,7 @@ TEST(SelectionDrag, BeyondTheEdgeScrollsAndTheMarksFollowTheText) {
     sel.start({model.slotOfViewRow(0), 0});  // L0
 
     // Below the last row: each round extends to the last visible row, then the view moves down.
-    for (int round = 0; round < 3; ++round)
-        EXPECT_TRUE(sel.dragBeyondEdge(30, 1, 80));
+    for (int round = 0; round < 3; ++round) EXPECT_TRUE(sel.dragBeyondEdge(30, 1, 80));
     EXPECT_EQ(model.shownPosition(), 26);
     // The last extension reached the bottom row of the view before the third scroll: L25.
     std::string expected = "L0";
@@ -187,7 +186,7 @@ TEST(SelectionDrag, RightOfTheTextScrollsOneColumnAndMarksUpToTheVisibleEdge) {
     const uint8_t* row3 = model.marks(model.slotOfRow(3));
     EXPECT_EQ(std::count(row2, row2 + kLineCells, 1), 10);  // 70..79
     EXPECT_EQ(std::count(row3, row3 + kLineCells, 1), 80);  // 0..79
-    EXPECT_TRUE(sel.dragBeyondEdge(3, 95, 80));  // the visible edge is now column 81
+    EXPECT_TRUE(sel.dragBeyondEdge(3, 95, 80));             // the visible edge is now column 81
     EXPECT_EQ(std::count(row3, row3 + kLineCells, 1), 81);
     EXPECT_EQ(model.hOffset(), 2);
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "book/TerminalRows.h"
 #include "net/HostOutput.h"
 #include "net/TelnetHandler.h"
-#include "book/TerminalRows.h"
 #include "term/Terminal.h"
 
 using orv::book::SessionEntry;
@@ -108,12 +108,8 @@ TEST(Terminal, ZmodemStartsOnTwoAsterisksBeforeCan) {
         int protocol;
         bool starts;
     } cases[] = {
-        {"**\x18", 2, true},
-        {"rz\r**\x18", 2, true},
-        {"*\x18", 2, false},
-        {"a*\x18", 2, false},
-        {"**\x18", 1, false},
-        {"**\r\x18", 2, false},
+        {"**\x18", 2, true},  {"rz\r**\x18", 2, true}, {"*\x18", 2, false},
+        {"a*\x18", 2, false}, {"**\x18", 1, false},    {"**\r\x18", 2, false},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -133,7 +129,10 @@ TEST(Terminal, ZmodemStartsOnTwoAsterisksBeforeCan) {
 TEST(Terminal, DetectorTakesTheBytesAfterTheStartAndTheBatchResultIsReturned) {
     Rig rig;
     rig.hooks.batchResult = 1;
-    EXPECT_EQ(rig.push("**\x18" "B0\xff\xfd\x27" "0\xff\xff"), 1);
+    EXPECT_EQ(rig.push("**\x18"
+                       "B0\xff\xfd\x27"
+                       "0\xff\xff"),
+              1);
     EXPECT_EQ(rig.hooks.zmodemBytes, (Bytes{'B', '0', '0', 0xff}));
     EXPECT_EQ(rig.row(0), "**");
     EXPECT_EQ(rig.out.all, (Bytes{0xff, 0xfc, 0x27}));  // WONT for the unknown option
@@ -142,11 +141,15 @@ TEST(Terminal, DetectorTakesTheBytesAfterTheStartAndTheBatchResultIsReturned) {
 TEST(Terminal, CaptureGetsTextAndControlsButNoSequenceOrTelnetBytes) {
     Rig rig;
     rig.hooks.capture = true;
-    rig.push("a\r\n\x1b[1\x18" "b\xff\xfb\x01\xff\xff");
+    rig.push(
+        "a\r\n\x1b[1\x18"
+        "b\xff\xfb\x01\xff\xff");
     EXPECT_EQ(rig.hooks.captured, (Bytes{'a', '\r', '\n', 'b', 0xff}));
     Rig tty(1);
     tty.hooks.capture = true;
-    tty.push("a\x1b" "b");
+    tty.push(
+        "a\x1b"
+        "b");
     EXPECT_EQ(tty.hooks.captured, (Bytes{'a', 0x1b, 'b'}));
     EXPECT_EQ(tty.row(0), "ab");
 }
@@ -190,7 +193,7 @@ TEST(Terminal, HeightChangeIsReportedToTelnetHostsThatAskedForIt) {
     EXPECT_EQ(rig.hooks.sizes.back(), std::make_pair(132, 40));
     rig.out.all.clear();
     rig.term->setColumns(132);  // no change, no report
-    rig.push("\xff\xfd\x1f");  // asked again for what is on: nothing
+    rig.push("\xff\xfd\x1f");   // asked again for what is on: nothing
     EXPECT_TRUE(rig.out.all.empty());
     rig.term->setColumns(80);
     EXPECT_EQ(rig.out.all, (Bytes{255, 250, 31, 0, 80, 0, 40, 255, 240}));

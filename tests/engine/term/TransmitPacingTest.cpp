@@ -14,9 +14,14 @@ TEST(TransmitPacing, PlansBytesAndWaits) {
     const std::vector<Case> cases = {
         {"unpaced text is one write", "a\r\nb", {0, 0, false}, {{"a\r\nb", 0}}},
         {"stripping drops the LF only", "a\r\nb", {0, 0, true}, {{"a\rb", 0}}},
-        {"character delay before every byte", "ab", {10, 0, false}, {{"", 10}, {"a", 10}, {"b", 0}}},
+        {"character delay before every byte",
+         "ab",
+         {10, 0, false},
+         {{"", 10}, {"a", 10}, {"b", 0}}},
         // LF: char delay, char delay again, LF, line delay.
-        {"LF waits twice then the line delay", "a\nb", {5, 100, false},
+        {"LF waits twice then the line delay",
+         "a\nb",
+         {5, 100, false},
          {{"", 5}, {"a", 10}, {"\n", 105}, {"b", 0}}},
         {"stripped LF still paces", "a\nb", {5, 100, true}, {{"", 5}, {"a", 115}, {"b", 0}}},
         {"line delay after each LF", "a\nb\n", {0, 100, false}, {{"a\n", 100}, {"b\n", 100}}},

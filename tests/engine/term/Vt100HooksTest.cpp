@@ -19,8 +19,14 @@ struct FakePrinter : PrinterHook {
     std::string captured;
     bool transparentPrintEnabled() const override { return enabled; }
     bool controllerOn() const override { return on; }
-    void beginPrinterController() override { on = true; ++begins; }
-    void endPrinterController() override { on = false; ++ends; }
+    void beginPrinterController() override {
+        on = true;
+        ++begins;
+    }
+    void endPrinterController() override {
+        on = false;
+        ++ends;
+    }
     bool printerControllerByte(uint8_t b) override {
         captured.push_back(static_cast<char>(b));
         if (captured.size() >= 4 && captured.ends_with("\x1b[4i")) endPrinterController();
@@ -61,7 +67,8 @@ TEST_F(Vt100Hooks, PrinterControllerCapturesUntilItsEnd) {
     EXPECT_EQ(printer.begins, 1);
     EXPECT_EQ(printer.ends, 1);
     EXPECT_EQ(printer.captured, "bc\x1b[4i");
-    EXPECT_EQ(term->screen().rowLine(0).length, 2);  // "ad": the printed bytes never reach the screen
+    EXPECT_EQ(term->screen().rowLine(0).length,
+              2);  // "ad": the printed bytes never reach the screen
 }
 
 TEST_F(Vt100Hooks, PrinterControllerNeedsTransparentPrinting) {

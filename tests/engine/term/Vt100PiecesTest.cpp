@@ -19,9 +19,13 @@ TEST(SequenceText, NumbersSaturateAndStopAtTheFirstNonDigit) {
 }
 
 TEST(SequenceText, NumberPairsFollowTheSemicolonRules) {
-    struct Case { const char* text; int first, second; };
+    struct Case {
+        const char* text;
+        int first, second;
+    };
     const Case cases[] = {
-        {"", 0, 0}, {";", 0, 0}, {";7", 0, 7}, {"5;10", 5, 10}, {"5", 5, 0}, {"5;", 5, 0}, {"x;3", 0, 3},
+        {"", 0, 0},  {";", 0, 0},  {";7", 0, 7},  {"5;10", 5, 10},
+        {"5", 5, 0}, {"5;", 5, 0}, {"x;3", 0, 3},
     };
     for (const Case& c : cases) {
         const NumberPair p = numberPair(c.text);
@@ -44,14 +48,18 @@ TEST(SequenceText, BodyHasItsFinalByteReplacedAndReadsPastTheEndAsNul) {
 }
 
 TEST(Sgr, SequencesGiveTheDesignedAttributes) {
-    struct Case { std::vector<int> numbers; uint8_t attr; bool bold, reverse; };
+    struct Case {
+        std::vector<int> numbers;
+        uint8_t attr;
+        bool bold, reverse;
+    };
     const Case cases[] = {
-        {{1, 34}, 0xC0, true, false},    // bold then blue: 4 + 8
+        {{1, 34}, 0xC0, true, false},  // bold then blue: 4 + 8
         {{34, 1}, 0xC0, true, false},
         {{7}, 0x07, false, true},
-        {{7, 7}, 0x70, false, true},     // a second reverse swaps back
+        {{7, 7}, 0x70, false, true},  // a second reverse swaps back
         {{31, 42}, 0x12, false, false},
-        {{4}, 0xF0, true, false},        // underline shown as bold
+        {{4}, 0xF0, true, false},  // underline shown as bold
         {{5, 22}, 0x70, false, false},
         {{7, 24}, 0x07, false, true},
         {{1, 7, 27}, 0xF0, true, false},
@@ -70,7 +78,12 @@ TEST(Sgr, SequencesGiveTheDesignedAttributes) {
 
 TEST(Vt100Answers, BytesPerTypeInSevenAndEightBitForm) {
     using R = Vt100Request;
-    struct Case { R request; int type; bool eightBit; const char* bytes; };
+    struct Case {
+        R request;
+        int type;
+        bool eightBit;
+        const char* bytes;
+    };
     const Case cases[] = {
         {R::DeviceAttributes, 2, false, "\x1b[?1;2c"},
         {R::DeviceAttributes, 4, true, "\x1b[?1;2c"},
@@ -81,8 +94,12 @@ TEST(Vt100Answers, BytesPerTypeInSevenAndEightBitForm) {
         {R::DeviceAttributes, 9, false, ""},
         {R::Status, 4, true, "\x1b[0n"},
         {R::Status, 2, true, "\x1b[0n"},
-        {R::Status, 6, true, "\x9b" "0n"},
-        {R::Status, 9, true, "\x9b" "0n"},
+        {R::Status, 6, true,
+         "\x9b"
+         "0n"},
+        {R::Status, 9, true,
+         "\x9b"
+         "0n"},
         {R::Status, 9, false, "\x1b[0n"},
         {R::UserDefinedKeys, 4, false, "\x1b[?20n"},
         {R::UserDefinedKeys, 4, true, "\x9b?20n"},
@@ -90,5 +107,7 @@ TEST(Vt100Answers, BytesPerTypeInSevenAndEightBitForm) {
     for (const Case& c : cases)
         EXPECT_EQ(vt100Answer(c.request, c.type, c.eightBit), c.bytes) << "type " << c.type;
     EXPECT_EQ(vt100Answer(R::CursorPosition, 4, false, 3, 5), "\x1b[3;5R");
-    EXPECT_EQ(vt100Answer(R::CursorPosition, 2, true, 24, 132), "\x9b" "24;132R");
+    EXPECT_EQ(vt100Answer(R::CursorPosition, 2, true, 24, 132),
+              "\x9b"
+              "24;132R");
 }
