@@ -2,6 +2,8 @@
 //             [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file F]
 //             [--capture[=append|overwrite]] [--protocol NAME] [--download-dir DIR]
 //             [HOST [PORT]] [STEP...]
+// STEP: --expect TEXT, --type TEXT, --script FILE, --sleep MS, --send FILE[,FILE...],
+//       --receive [FILE] (FILE for xmodem, xmodem-crc, xmodem-1k and ascii), --dump-screen, ...
 #include <pwd.h>
 #include <unistd.h>
 
@@ -173,7 +175,19 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             }
             o.steps.push_back(std::move(step));
         } else if (a == "--receive") {
-            o.steps.push_back({OnlineStep::Receive, {}, timeout, 0, "--receive"});
+            // FILE: the file a protocol without names (XMODEM, ASCII) writes. Steps follow the
+            // HOST, so a plain argument after the HOST (or --entry) is this step's FILE.
+            OnlineStep step{OnlineStep::Receive, {}, timeout, 0, "--receive"};
+            if ((o.host || o.entryName) && i + 1 < args.size() && !args[i + 1].empty() &&
+                args[i + 1][0] != '-') {
+                std::string file = args[++i];
+                std::error_code ec;
+                if (std::filesystem::is_directory(file, ec))
+                    return bad(a, "\"" + file + "\" is a folder, not a file");
+                step.files.push_back(std::filesystem::absolute(file, ec).string());
+                step.display = "--receive " + file;
+            }
+            o.steps.push_back(std::move(step));
         } else if (a == "--protocol") {
             if (!value(v)) return needsValue();
             auto p = xfer::protocolFromCliName(v);
@@ -309,6 +323,25 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         if (step.kind != OnlineStep::Send && step.kind != OnlineStep::Receive) continue;
         step.protocol =
             o.transferProtocol.value_or(entryProtocol.value_or(xfer::TransferProtocol::Zmodem));
+        const std::string name(xfer::protocolCliName(step.protocol));
+        if (step.kind == OnlineStep::Receive && !xfer::protocolIsBatch(step.protocol) &&
+            step.files.empty()) {
+            printError(err, step.display + ": " + name +
+                                " sends no file name: give the file to save to, --receive FILE");
+            return kExitUsage;
+        }
+        if (step.kind == OnlineStep::Receive && xfer::protocolIsBatch(step.protocol) &&
+            !step.files.empty()) {
+            printError(err, step.display + ": " + name +
+                                " takes its file names from the host: give --receive alone "
+                                "(and --download-dir DIR)");
+            return kExitUsage;
+        }
+        if (step.kind == OnlineStep::Send && !xfer::protocolIsBatch(step.protocol) &&
+            step.files.size() > 1) {
+            printError(err, step.display + ": " + name + " sends one file: give --send FILE");
+            return kExitUsage;
+        }
         if (!session::transferEngineAvailable(step.protocol, step.kind == OnlineStep::Send)) {
             printError(err, step.display + ": " +
                                 std::string(xfer::protocolCliName(step.protocol)) +

@@ -28,7 +28,7 @@ struct OnlineStep {
     int timeoutSeconds = 10;
     int sleepMs = 0;
     std::string display;             // how the step is named in messages: --expect '$ '
-    std::vector<std::string> files;  // Send: the files, in order
+    std::vector<std::string> files;  // Send: the files, in order; Receive: the FILE to save to
     xfer::TransferProtocol protocol = xfer::TransferProtocol::Zmodem;  // Send, Receive
 };
 

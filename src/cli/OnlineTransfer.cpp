@@ -16,6 +16,7 @@ void OnlineRun::startTransfer(const OnlineStep* step, const QByteArray& firstByt
     if (step)
         for (const std::string& f : step->files) req.files << QString::fromStdString(f);
     req.downloadFolder = downloadFolder_;
+    if (step && !req.send && !step->files.empty()) req.receivePath = step->files.front();
     req.firstBytes = firstBytes;
     transferStep_ = step != nullptr;
     // An --expect or --sleep running when a download starts by itself waits for it, then goes

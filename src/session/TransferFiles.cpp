@@ -43,6 +43,18 @@ TransferFiles::~TransferFiles() {
     if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
+std::string TransferFiles::receiveInto(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) full = path;
+    std::string name = full.filename().string();
+    if (!plainName(name)) return {};
+    if (folder_fd_ >= 0) ::close(folder_fd_);
+    folder_fd_ = -1;
+    folder_ = full.parent_path();
+    return name;
+}
+
 bool TransferFiles::openFolder() {
     if (folder_fd_ >= 0) return true;
     if (folder_.empty()) return false;
@@ -95,6 +107,7 @@ bool TransferFiles::openForWriting(std::string_view name, int flags) {
     write_fd_ = openInFolder(name, flags);
     if (write_fd_ < 0) return false;
     current_ = folder_ / std::string(name);
+    ++opened_;
     pending_.clear();
     pending_.reserve(kWriteBuffer);
     pending_at_ = 0;

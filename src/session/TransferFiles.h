@@ -41,8 +41,15 @@ class TransferFiles final : public xfer::ReceiveFileOps, public xfer::SendFileOp
     std::optional<size_t> read(std::string_view path, uint64_t offset,
                                std::span<uint8_t> into) override;
 
+    // A receive without names (XMODEM, ASCII) writes the one file the user chose: its folder
+    // becomes the download folder and its base name the name to create. Call before any download
+    // opens a file. Returns that base name, or "" for a path without one.
+    std::string receiveInto(const std::filesystem::path& path);
+
     // Full path of the download being written, or of the last one.
     const std::filesystem::path& currentPath() const { return current_; }
+    // How many downloads have been opened: tells whether currentPath() changed.
+    uint64_t downloadsOpened() const { return opened_; }
 
   private:
     bool openFolder();
@@ -55,6 +62,7 @@ class TransferFiles final : public xfer::ReceiveFileOps, public xfer::SendFileOp
     std::filesystem::path folder_;
     int folder_fd_ = -1;
     std::filesystem::path current_;
+    uint64_t opened_ = 0;
 
     int write_fd_ = -1;
     bool write_failed_ = false;

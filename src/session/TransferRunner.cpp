@@ -63,6 +63,8 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
 
     QString file_name;  // the file of a batch not reported done yet
     bool file_pending = false;
+    bool file_named = false;  // file_name is settled
+    uint64_t opens_seen = 0;  // files.downloadsOpened() when last looked at
     quint64 file_bytes = 0;
 
     uint64_t now() const { return uint64_t(clock.elapsed()); }
@@ -99,8 +101,13 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
         showHeld();
         reportFileDone();
         fields.fileName = qs(name);
-        file_name =
-            req.send ? qs(name) : QString::fromStdString(files.currentPath().filename().string());
+        // A received file's name is the one stored. Some receivers open the file before they
+        // tell its name, others after: an open since the last name is this file's; otherwise
+        // the next open is, and the name is settled when the file is reported done.
+        file_name = qs(name);
+        file_named = req.send || files.downloadsOpened() != opens_seen;
+        if (!req.send && file_named) file_name = storedName();
+        opens_seen = files.downloadsOpened();
         file_pending = true;
         file_bytes = 0;
         emitFields();
@@ -152,9 +159,16 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
         refresh.stop();
         emit q.fieldsChanged(fields);
     }
+    QString storedName() const {
+        return QString::fromStdString(files.currentPath().filename().string());
+    }
     void reportFileDone() {
         if (!file_pending) return;
         file_pending = false;
+        if (!file_named && files.downloadsOpened() != opens_seen) {
+            file_name = storedName();
+            opens_seen = files.downloadsOpened();
+        }
         emit q.fileDone(file_name, file_bytes);
     }
 

@@ -28,11 +28,21 @@ TEST(TransferCli, UsageErrorsExit64BeforeConnecting) {
          "orvanta-cli: --send: cannot read \"/nonexistent/file.bin\"\n"},
         {{"--send", h + "/a.bin,"}, "orvanta-cli: --send: cannot read \"\"\n"},
         {{"--protocol", "XMODEM-1K", "--receive"},
-         "orvanta-cli: --receive: xmodem-1k transfers are not available yet\n"},
-        {{"--protocol", "kermit", "--send", h + "/a.bin"},
-         ("orvanta-cli: --send " + h + "/a.bin: kermit transfers are not available yet\n")
+         "orvanta-cli: --receive: xmodem-1k sends no file name: give the file to save to, "
+         "--receive FILE\n"},
+        {{"--protocol", "ascii", "--receive", "--expect", "x"},
+         "orvanta-cli: --receive: ascii sends no file name: give the file to save to, "
+         "--receive FILE\n"},
+        {{"--protocol", "ymodem", "--receive", "out.bin"},
+         "orvanta-cli: --receive out.bin: ymodem takes its file names from the host: give "
+         "--receive alone (and --download-dir DIR)\n"},
+        {{"--protocol", "ascii", "--send", h + "/a.bin," + h + "/a.bin"},
+         ("orvanta-cli: --send " + h + "/a.bin," + h +
+          "/a.bin: ascii sends one file: give --send FILE\n")
              .toUtf8()
              .constData()},
+        {{"--protocol", "xmodem", "--receive", h},
+         ("orvanta-cli: --receive: \"" + h + "\" is a folder, not a file\n").toUtf8().constData()},
         {{"--download-dir"}, "orvanta-cli: --download-dir: needs a value\n"},
     };
     {

@@ -20,6 +20,7 @@
 
 #include "QtWait.h"
 #include "book/SessionEntry.h"
+#include "session/TransferEngines.h"
 #include "session/TransferRunner.h"
 #include "xfer/TransferError.h"
 
@@ -452,19 +453,10 @@ TEST_F(TransferRunnerTest, BackloggedLinkTimesOut) {
     EXPECT_EQ(run.link.sent_total, before + 5);
 }
 
-TEST_F(TransferRunnerTest, ProtocolsNotBuiltEndAtOnce) {
-    TempDir host;
-    Child child(host.path, {"true"});
-    auto entry = entryWith();
-    TransferRequest req = download(host.path);
-    req.protocol = xfer::TransferProtocol::Kermit;
-    TransferRun run(child, entry, req);
-    run.runner.start();
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.result, TransferRunner::kNotAvailable);
-    EXPECT_EQ(TransferRunner::resultText(run.result), "not available yet");
-    EXPECT_EQ(run.runner.fields().error, "KERMIT transfers are not available yet");
-    EXPECT_EQ(run.link.sent_total, 0u);
+TEST(TransferEngines, EveryProtocolRunsBothWays) {
+    for (int n = 0; n < xfer::kProtocolCount; ++n)
+        for (bool send : {false, true})
+            EXPECT_TRUE(transferEngineAvailable(*xfer::protocolFromNumber(n), send)) << n << send;
 }
 
 }  // namespace
