@@ -185,7 +185,7 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
         for (size_t i = 0; i < data.size(); ++i) {
             engine->feed(data.subspan(i, 1), now());
             if (engine->isDone()) {
-                auto rest = data.subspan(i + 1);
+                auto rest = data.subspan(i + 1 - std::min<size_t>(engine->unconsumed(), 1));
                 trailing.append(reinterpret_cast<const char*>(rest.data()), qsizetype(rest.size()));
                 return;
             }

@@ -135,9 +135,11 @@ void ZmodemReceiver::process() {
                 break;
             case Mode::FinishO1:
             case Mode::FinishO2: {
-                uint8_t b = *p++;
-                link_.consumedUpTo(p);
-                if (mode_ == Mode::FinishO1 && b == 'O') {
+                // The sender's closing "OO". A host whose tty flushed it on exit goes straight
+                // on with its own output: a byte that is not "O" is left for the terminal.
+                const bool o = *p == 'O';
+                if (o) link_.consumedUpTo(++p);
+                if (mode_ == Mode::FinishO1 && o) {
                     mode_ = Mode::FinishO2;
                 } else {
                     events_.status("FIN Header received");

@@ -227,3 +227,27 @@ TEST(ZmodemTransfer, BytesAfterTheEndAreLeftForTheTerminal) {
 
 }  // namespace
 }  // namespace orv::xfer::test
+
+namespace orv::xfer::test {
+namespace {
+
+// A host whose tty dropped the sender's "OO" goes on with its own output: none of it is eaten.
+TEST(ZmodemTransfer, OutputInPlaceOfTheClosingOIsLeftForTheTerminal) {
+    ZmodemLoop loop({}, {}, {"/src/a.bin"});
+    loop.src.files["/src/a.bin"] = Bytes(3000, 'a');
+    loop.max_chunk = 1 << 20;
+    const std::string after = "AFTER\r\n$ ";
+    loop.filter = [&](const Bytes& b) {
+        if (!loop.tx.isDone() || b.size() < 2 || b[b.size() - 2] != 'O' || b.back() != 'O')
+            return b;
+        Bytes out(b.begin(), b.end() - 2);
+        out.insert(out.end(), after.begin(), after.end());
+        return out;
+    };
+    loop.run();
+    ASSERT_EQ(loop.rx.result(), 0);
+    EXPECT_EQ(loop.rx.unconsumed(), after.size());
+}
+
+}  // namespace
+}  // namespace orv::xfer::test
