@@ -1,9 +1,7 @@
 #include "gui/print/ConvertCommands.h"
 
-#include <QFileDialog>
-
+#include "gui/transfer/BatchListDialog.h"
 #include "gui/widgets/MessageBox.h"
-#include "gui/widgets/ShowFileDialog.h"
 #include "output/TextConversion.h"
 #include "session/PrintMessages.h"
 
@@ -34,11 +32,9 @@ bool convertBatch(QWidget* owner, const QStringList& files, output::LineEnds dir
 }
 
 void runConversion(QWidget* owner, output::LineEnds direction) {
-    // Qt's own dialog, as the program's file chooser, with several files at once.
-    const QStringList files =
-        QFileDialog::getOpenFileNames(owner, "Batch List", FileChooser::lastFolder(), "(*.*) (*)",
-                                      nullptr, QFileDialog::DontUseNativeDialog);
-    if (!files.isEmpty()) FileChooser::setLastFolder(QFileInfo(files.first()).absolutePath());
+    // The files come from the batch list, as for a batch upload.
+    BatchListDialog list(owner);
+    const QStringList files = list.exec() == QDialog::Accepted ? list.files() : QStringList();
     convertBatch(owner, files, direction);
 }
 
