@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EnginePipe.h"
 #include "net/HostOutput.h"
 #include "xfer/MemoryFileOps.h"
 #include "xfer/TransferEvents.h"
@@ -25,22 +26,12 @@
 
 namespace fs = std::filesystem;
 using namespace orv::xfer;
-using Bytes = std::vector<uint8_t>;
+using namespace orv::test;
+using Bytes = PeerBytes;
+using TempDir = PeerTempDir;
+using Child = EngineChild;
 
 namespace {
-
-uint64_t nowMs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = uint8_t(rng());
-    return b;
-}
 
 const Bytes kTricky = [] {
     std::string s(
@@ -50,125 +41,6 @@ const Bytes kTricky = [] {
     s += "@\r@\x8d then plain text\r\n";
     return Bytes(s.begin(), s.end());
 }();
-
-void writeFile(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-Bytes readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder, removed at the end.
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/orvanta-zm-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-// Everything the engine writes goes to the child's stdin.
-struct PipeOutput : orv::net::HostOutput {
-    using orv::net::HostOutput::sendToHost;
-    void sendToHost(std::span<const uint8_t> b) override {
-        pending.insert(pending.end(), b.begin(), b.end());
-    }
-    Bytes pending;
-};
-
-// One lrzsz program in `dir` with its stdin and stdout on pipes; stopped by its pid.
-class Child {
-  public:
-    Child(const fs::path& dir, std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            close(in[1]);
-            close(out[0]);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
-        fcntl(to_, F_SETFL, O_NONBLOCK);
-        fcntl(from_, F_SETFL, O_NONBLOCK);
-    }
-    ~Child() {
-        if (to_ >= 0) close(to_);
-        if (from_ >= 0) close(from_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Exit status once it has ended (waits at most `ms`), or -1.
-    int wait(int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            int st;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-    int to_ = -1, from_ = -1;
-    pid_t pid_ = -1;
-};
-
-// Runs an engine (receiver or sender) against the child until the engine is done.
-template <class Engine>
-void drive(Engine& engine, Child& child, PipeOutput& out, uint64_t limit_ms = 60000) {
-    uint64_t end = nowMs() + limit_ms;
-    uint8_t buf[65536];
-    while (!engine.isDone() && nowMs() < end) {
-        if constexpr (requires { engine.wantsPump(); }) {
-            if (engine.wantsPump() && out.pending.size() < 256 * 1024) engine.pump(nowMs());
-        }
-        pollfd fds[2] = {{child.from_, POLLIN, 0},
-                         {child.to_, out.pending.empty() ? short(0) : short(POLLOUT), 0}};
-        int timeout = 50;
-        if (auto d = engine.nextDeadline()) {
-            uint64_t now = nowMs();
-            timeout = *d > now ? int(std::min<uint64_t>(*d - now, 50)) : 0;
-        }
-        bool pumping = false;
-        if constexpr (requires { engine.wantsPump(); }) pumping = engine.wantsPump();
-        poll(fds, child.to_ >= 0 ? 2 : 1, pumping && out.pending.size() < 256 * 1024 ? 0 : timeout);
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
-            ssize_t n = read(child.from_, buf, sizeof buf);
-            if (n > 0) engine.feed(std::span(buf, size_t(n)), nowMs());
-        }
-        if (!out.pending.empty() && child.to_ >= 0) {
-            ssize_t n = write(child.to_, out.pending.data(), out.pending.size());
-            if (n > 0) out.pending.erase(out.pending.begin(), out.pending.begin() + n);
-        }
-        engine.tick(nowMs());
-    }
-    // Let the last bytes ("OO", ZFIN) reach the child.
-    for (int i = 0; i < 100 && !out.pending.empty(); ++i) {
-        ssize_t n = write(child.to_, out.pending.data(), out.pending.size());
-        if (n > 0)
-            out.pending.erase(out.pending.begin(), out.pending.begin() + n);
-        else
-            usleep(10000);
-    }
-}
 
 struct RecordingEvents : NullTransferEvents {
     void error(std::string_view t) override { zero_length += t == "File is zero length"; }
