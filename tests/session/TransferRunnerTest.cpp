@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "PipePeer.h"
 #include "QtWait.h"
 #include "book/SessionEntry.h"
 #include "session/TransferEngines.h"
@@ -27,16 +28,15 @@
 namespace fs = std::filesystem;
 using namespace orv;
 using namespace orv::session;
-using Bytes = std::vector<uint8_t>;
+using Bytes = test::PeerBytes;
+using TempDir = test::PeerTempDir;
+using Child = test::PeerChild;
+using PipeLink = test::PeerLink;
+using test::randomBytes;
+using test::readFile;
+using test::writeFile;
 
 namespace {
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto& x : b) x = uint8_t(rng());
-    return b;
-}
 
 const Bytes kTricky = [] {
     std::string s(
@@ -46,149 +46,6 @@ const Bytes kTricky = [] {
     s += "then plain text\r\n@\r@\x8d end\n";
     return Bytes(s.begin(), s.end());
 }();
-
-void writeFile(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-Bytes readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-struct TempDir {
-    TempDir() {
-        char tmpl[] = "/tmp/orvanta-runner-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
-
-// An lrzsz program in `dir`, stdin and stdout on pipes, stopped by its pid.
-struct Child {
-    Child(const fs::path& dir, std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            for (int fd = 3; fd < 64; ++fd) close(fd);
-            if (chdir(dir.c_str()) != 0) _exit(127);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        to = in[1];
-        from = out[0];
-        fcntl(to, F_SETFL, O_NONBLOCK);
-        fcntl(from, F_SETFL, O_NONBLOCK);
-    }
-    ~Child() {
-        if (to >= 0) close(to);
-        if (from >= 0) close(from);
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    int wait(int ms) {
-        for (int i = 0; i < ms / 10; ++i) {
-            int st;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-            }
-            usleep(10000);
-        }
-        return -1;
-    }
-    int to = -1, from = -1;
-    pid_t pid = -1;
-};
-
-// The session's side of the transfer: a send queue over `limit` is backlogged; received bytes
-// and the end of the input go to the consumer.
-class PipeLink : public TransferLink {
-  public:
-    PipeLink(Child& child, size_t limit = 64 * 1024)
-        : child_(child),
-          limit_(limit),
-          reader_(child.from, QSocketNotifier::Read),
-          writer_(child.to, QSocketNotifier::Write) {
-        writer_.setEnabled(false);
-        QObject::connect(&reader_, &QSocketNotifier::activated, [this] { readSome(); });
-        QObject::connect(&writer_, &QSocketNotifier::activated, [this] { writeSome(); });
-    }
-    void setConsumer(HostDataConsumer* c) { consumer_ = c; }
-
-    void sendData(std::span<const uint8_t> bytes) override {
-        sent_total += bytes.size();
-        if (stuck_after && sent_total > stuck_after) stuck = true;
-        queue_.insert(queue_.end(), bytes.begin(), bytes.end());
-        writeSome();
-    }
-    bool sendBacklogged() const override { return queue_.size() - at_ > limit_; }
-    bool linkConnected() const override { return connected_; }
-    void purgeInput() override { ++purges; }
-
-    bool stuck = false;      // the peer takes nothing
-    size_t stuck_after = 0;  // ... once this much was sent
-    size_t sent_total = 0;
-    size_t received_total = 0;
-    std::function<void()> on_received;
-    int purges = 0;
-
-  private:
-    void readSome() {
-        uint8_t buf[65536];
-        ssize_t n = read(child_.from, buf, sizeof buf);
-        if (n > 0) {
-            received_total += size_t(n);
-            if (consumer_) consumer_->hostData(std::span(buf, size_t(n)));
-            if (on_received) on_received();
-        } else if (n == 0 || errno != EAGAIN) {
-            reader_.setEnabled(false);
-            connected_ = false;
-            if (consumer_) consumer_->connectionLost();
-        }
-    }
-    void writeSome() {
-        bool was = sendBacklogged();
-        while (!stuck && at_ < queue_.size()) {
-            ssize_t n = write(child_.to, queue_.data() + at_, queue_.size() - at_);
-            if (n <= 0) break;
-            at_ += size_t(n);
-        }
-        if (at_ == queue_.size()) {
-            queue_.clear();
-            at_ = 0;
-        }
-        bool want = !stuck && at_ < queue_.size();
-        if (writer_.isEnabled() != want) writer_.setEnabled(want);
-        // Like the session, the drain is told from the event loop, not from inside a send.
-        if (was && !sendBacklogged())
-            QTimer::singleShot(0, &writer_, [this] {
-                if (consumer_) consumer_->sendDrained();
-            });
-    }
-
-    Child& child_;
-    size_t limit_;
-    QSocketNotifier reader_;
-    QSocketNotifier writer_;
-    HostDataConsumer* consumer_ = nullptr;
-    Bytes queue_;
-    size_t at_ = 0;
-    bool connected_ = true;
-};
 
 // One transfer from start to its end, with what the window and the CLI were told.
 struct TransferRun {

@@ -156,6 +156,7 @@ class PeerLink : public session::TransferLink {
 
     void sendData(std::span<const uint8_t> bytes) override {
         sent_total += bytes.size();
+        if (stuck_after && sent_total > stuck_after) stuck = true;
         queue_.insert(queue_.end(), bytes.begin(), bytes.end());
         writeSome();
     }
@@ -163,8 +164,11 @@ class PeerLink : public session::TransferLink {
     bool linkConnected() const override { return connected_; }
     void purgeInput() override { ++purges; }
 
+    bool stuck = false;      // the peer takes nothing
+    size_t stuck_after = 0;  // ... once this much was sent
     size_t sent_total = 0;
     size_t received_total = 0;
+    std::function<void()> on_received;  // after each read handed to the consumer
     int purges = 0;
 
   private:
@@ -174,6 +178,7 @@ class PeerLink : public session::TransferLink {
         if (n > 0) {
             received_total += size_t(n);
             if (consumer_) consumer_->hostData(std::span(buf, size_t(n)));
+            if (on_received) on_received();
         } else if (n == 0 || errno != EAGAIN) {
             reader_.setEnabled(false);
             connected_ = false;
@@ -182,7 +187,7 @@ class PeerLink : public session::TransferLink {
     }
     void writeSome() {
         bool was = sendBacklogged();
-        while (at_ < queue_.size()) {
+        while (!stuck && at_ < queue_.size()) {
             ssize_t n = write(child_.to, queue_.data() + at_, queue_.size() - at_);
             if (n <= 0) break;
             at_ += size_t(n);
@@ -191,7 +196,7 @@ class PeerLink : public session::TransferLink {
             queue_.clear();
             at_ = 0;
         }
-        bool want = at_ < queue_.size();
+        bool want = !stuck && at_ < queue_.size();
         if (writer_.isEnabled() != want) writer_.setEnabled(want);
         // Like the session, the drain is told from the event loop, not from inside a send.
         if (was && !sendBacklogged())
