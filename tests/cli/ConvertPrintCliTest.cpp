@@ -1,14 +1,20 @@
 // orvanta-cli --convert and --print-file, run as a user runs them; printed PDFs are read back
 // with pdftotext.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "CliProcess.h"
+#include "QtWait.h"
 
 namespace {
 
@@ -74,6 +80,67 @@ TEST(ConvertCli, ConvertsInOrderAndStopsAtTheFirstRefusal) {
 
     EXPECT_EQ(orv::test::runOrvantaCli({"--convert", "unix-dos"}).code, 64);
     EXPECT_EQ(orv::test::runOrvantaCli({"--convert", "mac", a}).code, 64);
+}
+
+TEST(ConvertCli, LargeFileShowsProgressOnlyOnATerminal) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.txt");
+    QByteArray line(99, 'u');
+    line += '\n';
+    writeFile(big, line.repeated(200 * 1024));  // 20 MB
+    const QByteArray outputLine = (big + " -> " + dir.filePath("big.dos") + "\n").toUtf8();
+
+    // Into pipes: the lines as always, nothing else.
+    auto r = orv::test::runOrvantaCli({"--convert", "unix-dos", big});
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, outputLine + "Coversion complete\n");
+    EXPECT_EQ(r.err, QByteArray());
+    EXPECT_EQ(QFileInfo(dir.filePath("big.dos")).size(), 200 * 1024 * 101);
+
+    // On a terminal one line is rewritten with the percentage and erased before the result line.
+    if (!haveTool("script")) GTEST_SKIP() << "script missing (install bsdutils)";
+    QProcess p;
+    orv::test::prepareCliProcess(p);
+    p.start("script", {"-qec", QString("'%1' --convert unix-dos '%2'").arg(ORVANTA_CLI_PATH, big),
+                       "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray shown = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << shown.constData();
+    EXPECT_TRUE(shown.contains("\r" + big.toUtf8() + "  5 %\x1b[K")) << shown.constData();
+    EXPECT_GE(shown.count(" %\x1b[K"), 10) << shown.constData();
+    EXPECT_TRUE(shown.contains("\r\x1b[K" + outputLine.chopped(1))) << shown.constData();
+}
+
+TEST(ConvertCli, InterruptRemovesTheUnfinishedOutput) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("first.txt"), "one\n");
+    // A pipe as the source keeps the conversion going for as long as the test wants.
+    const QString fifo = dir.filePath("slow.txt");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QProcess p;
+    orv::test::prepareCliProcess(p);
+    p.start(ORVANTA_CLI_PATH, {"--convert", "unix-dos", dir.filePath("first.txt"), fifo});
+    ASSERT_TRUE(p.waitForStarted());
+    int writer = -1;
+    ASSERT_TRUE(orv::test::spinUntil([&] {
+        writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    })) << "the converter opens the pipe";
+    ::fcntl(writer, F_SETFL, 0);
+    const QByteArray chunk = QByteArray("data\n").repeated(64 * 1024);
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    ASSERT_EQ(::write(writer, chunk.constData(), chunk.size()), chunk.size());
+    // Until it ends: an interrupt may come before the converter waits in its next read.
+    for (int i = 0; i < 50 && !p.waitForFinished(200); ++i) ::kill(p.processId(), SIGINT);
+    ::close(writer);
+    ::signal(SIGPIPE, previous);
+    ASSERT_EQ(p.state(), QProcess::NotRunning);
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the interrupt";
+    EXPECT_EQ(p.readAllStandardOutput(),
+              (dir.filePath("first.txt") + " -> " + dir.filePath("first.dos") + "\n").toUtf8());
+    EXPECT_TRUE(p.readAllStandardError().contains("Conversion cancelled"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+              (QStringList{"first.dos", "first.txt", "slow.txt"}));
 }
 
 TEST(PrintCli, LogfileRulesReachThePdf) {

@@ -1,23 +1,71 @@
 #include "gui/print/ConvertCommands.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "gui/print/ConvertProgressDialog.h"
 #include "gui/transfer/BatchListDialog.h"
 #include "gui/widgets/MessageBox.h"
-#include "output/TextConversion.h"
+#include "output/FileConversion.h"
 #include "session/PrintMessages.h"
 
 namespace orv::gui {
 
+namespace {
+
+int percentOf(const output::FileConversion& c) {
+    if (c.sourceSize() == 0) return 0;
+    return static_cast<int>(std::min<quint64>(100, c.done() * 100 / c.sourceSize()));
+}
+
+// Converts one file; one that does not finish in its first slice goes on from the event loop
+// behind the progress window until it ends or is cancelled.
+output::ConversionOutcome convertOne(QWidget* owner, const QString& file,
+                                     output::LineEnds direction) {
+    output::FileConversion conversion(file.toStdString(), direction);
+    if (conversion.step(kConversionSlice)) return conversion.outcome();
+
+    ConvertProgressDialog progress(owner, QFileInfo(file).fileName());
+    progress.setPercent(percentOf(conversion));
+    QEventLoop loop;
+    QTimer slices;
+    slices.setInterval(0);
+    QObject::connect(&slices, &QTimer::timeout, &loop, [&] {
+        if (conversion.step(kConversionSlice))
+            loop.quit();
+        else
+            progress.setPercent(percentOf(conversion));
+    });
+    QObject::connect(&progress, &ConvertProgressDialog::cancelled, &loop, [&] {
+        conversion.cancel();
+        loop.quit();
+    });
+    progress.show();
+    slices.start();
+    loop.exec();
+    slices.stop();
+    return conversion.outcome();
+}
+
+}  // namespace
+
 bool convertBatch(QWidget* owner, const QStringList& files, output::LineEnds direction) {
+    const MessageRequest cancelled{
+        .text = session::kConversionCancelled, .caption = "Message", .beep = true};
     if (files.isEmpty()) {
-        showMessage(owner,
-                    {.text = session::kConversionCancelled, .caption = "Message", .beep = true});
+        showMessage(owner, cancelled);
         return false;
     }
     QString detail;
     bool done = true;
     for (const QString& file : files) {
-        const auto outcome = output::convertFile(file.toStdString(), direction);
+        const auto outcome = convertOne(owner, file, direction);
         if (outcome.result == output::ConversionResult::Done) continue;
+        if (outcome.result == output::ConversionResult::Cancelled) {
+            showMessage(owner, cancelled);
+            return false;
+        }
         if (outcome.result == output::ConversionResult::WrongType)
             showMessage(owner, {.text = session::kWrongType, .caption = "Message"});
         else

@@ -10,7 +10,7 @@ namespace orv::gui {
 PrintProgressDialog::PrintProgressDialog(QWidget* owner) : QDialog(owner) {
     setObjectName("PrintAbort");
     setWindowTitle("Print");
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Printing....", this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);

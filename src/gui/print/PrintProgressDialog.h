@@ -1,6 +1,7 @@
 #pragma once
-// The "Print" window shown while a job runs: "Printing...." and Cancel. It blocks input to the
-// main window, which keeps painting; Cancel closes it at once and the job stops at its next check.
+// The "Print" window shown while a job runs: "Printing...." and Cancel. It is modal to the main
+// window only: that window takes no commands meanwhile but keeps painting, and the program's other
+// windows stay usable. Cancel closes it at once and the job stops at its next check.
 
 #include <QDialog>
 

@@ -149,6 +149,7 @@ void MainWindow::buildWindow() {
     // After the change has been drawn once, so the window's parts have their sizes.
     connect(view_, &TerminalView::terminalSizeChanged, this, &MainWindow::terminalSizeChanged,
             Qt::QueuedConnection);
+    connect(view_, &TerminalView::selectionChanged, this, &MainWindow::updatePrintItems);
     setFocusProxy(view_);
     view_->setFocus();
 

@@ -107,6 +107,7 @@ class MainWindow : public QMainWindow {
     void terminalSizeChanged();
     QSize availableSize() const;
     void updateEditMenu();
+    void updatePrintItems();
     void openViewOptions();
     void openShell();
     // Settings menu: preferences, font, colours, folders; the look applies to the view at once.

@@ -144,9 +144,17 @@ void MainWindow::command(int id) {
 void MainWindow::updateEditMenu() {
     QAction* copy = menu_->action(cmd::Copy);
     copy->setEnabled(view_->hasSelection());
+    updatePrintItems();
     const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
     if (clip && clip->hasText() && session_->online())
         menu_->action(cmd::Transmit)->setEnabled(true);
+}
+
+void MainWindow::updatePrintItems() {
+    // Printing needs no session: the buffer, a log file and the printer choice are there offline,
+    // and the transparent-print mark is a setting kept for the next session. Only Copy Printer has
+    // nothing to print without a selection.
+    menu_->action(cmd::CopyPrinter)->setEnabled(view_->hasSelection());
 }
 
 void MainWindow::openViewOptions() {

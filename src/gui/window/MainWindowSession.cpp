@@ -110,6 +110,7 @@ void MainWindow::disconnected() {
 void MainWindow::setOnlineState(bool online) {
     toolbar_->setOnline(online);
     menu_->setOnline(online, working_.login_protocol == 0);
+    updatePrintItems();
     if (online) {
         if (book::textOf(working_.capture_dir).empty())
             book::setText(working_.capture_dir, settings_->readText("SESSION").toStdString());

@@ -127,3 +127,46 @@ TEST(TextConversion, FailuresLeaveNoOutputAndKeepTheOldOne) {
     ASSERT_EQ(convertFile(dir.path / "b.txt", LineEnds::UnixToDos).result, ConversionResult::Done);
     EXPECT_EQ(readFile(dir.path / "b.dos"), "new\r\n");
 }
+
+TEST(FileConversion, SlicesCountProgressAndACancelLeavesNothing) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\n";
+    writeFile(dir.path / "big.txt", text);
+    const auto files = [&] {
+        return std::distance(fs::directory_iterator(dir.path), fs::directory_iterator());
+    };
+
+    // Slice by slice to the same output as one call; a slice smaller than a block reads one.
+    {
+        FileConversion c(dir.path / "big.txt", LineEnds::UnixToDos);
+        EXPECT_EQ(c.sourceSize(), text.size());
+        EXPECT_FALSE(c.step(1));
+        EXPECT_EQ(c.done(), 1024u);
+        for (std::uint64_t before = c.done(); !c.step(4096); before = c.done())
+            ASSERT_EQ(c.done(), before + 4096);
+        EXPECT_EQ(c.done(), text.size());
+        ASSERT_EQ(c.outcome().result, ConversionResult::Done);
+        EXPECT_TRUE(c.step(4096)) << "finished stays finished";
+    }
+    const std::string dos = readFile(dir.path / "big.dos");
+    EXPECT_EQ(dos.size(), text.size() + 5000);
+
+    // Cancelled, or dropped unfinished: the earlier output stays, no temporary file is left.
+    writeFile(dir.path / "big.txt", text + "more\n");
+    {
+        FileConversion c(dir.path / "big.txt", LineEnds::UnixToDos);
+        EXPECT_FALSE(c.step(2048));
+        EXPECT_EQ(files(), 3);  // the source, the old output and the new one under way
+        c.cancel();
+        EXPECT_TRUE(c.finished());
+        EXPECT_EQ(c.outcome().result, ConversionResult::Cancelled);
+        EXPECT_EQ(files(), 2);
+    }
+    {
+        FileConversion c(dir.path / "big.txt", LineEnds::UnixToDos);
+        EXPECT_FALSE(c.step(2048));
+    }
+    EXPECT_EQ(files(), 2);
+    EXPECT_EQ(readFile(dir.path / "big.dos"), dos);
+}
