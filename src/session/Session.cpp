@@ -137,6 +137,7 @@ void Session::onEstablished(int fd) {
     held_.clear();
     heldUrgent_ = false;
     channel_.attach(fd, rloginSession_);
+    if (readHeld_) channel_.setReadNotifications(false);
     dataOut_.setTelnet(!rloginSession_);
     online_ = true;
     typed_->setConnected(true);
@@ -185,7 +186,7 @@ void Session::startProtocol() {
 }
 
 void Session::pump() {
-    if (!online_ || readPaused_) return;
+    if (!online_ || readPaused_ || readHeld_) return;
     const int64_t started = nowMs();
     // Bytes held back when the send queue filled go first.
     bool more = feedHeld();
@@ -263,8 +264,15 @@ void Session::pauseReading() {
 void Session::resumeReading() {
     if (!online_ || !readPaused_) return;
     readPaused_ = false;
+    if (readHeld_) return;
     channel_.setReadNotifications(true);
     pump();  // the held bytes, then whatever waits in the socket
+}
+
+void Session::holdReading(bool hold) {
+    readHeld_ = hold;
+    // Released, the notifier reports what waits in the socket from the event loop.
+    if (online_ && !readPaused_) channel_.setReadNotifications(!hold);
 }
 
 void Session::urgent() {

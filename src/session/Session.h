@@ -87,6 +87,10 @@ class Session : public QObject,
     bool online() const { return online_; }
     // Reading from the host waits until the answers already queued for it have been sent.
     bool readingPaused() const { return readPaused_; }
+    // Holds reading from the host while a print job runs: what the host sends meanwhile waits in
+    // the socket, and is read from the event loop once the hold ends.
+    void holdReading(bool hold);
+    bool readingHeld() const { return readHeld_; }
     // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
     bool rloginRawMode() const { return rlogin_.rawMode(); }
     bool rloginSession() const { return rloginSession_; }
@@ -256,6 +260,7 @@ class Session : public QObject,
     std::vector<uint8_t> held_;
     bool heldUrgent_ = false;  // an Rlogin urgent byte is due after them
     bool readPaused_ = false;
+    bool readHeld_ = false;  // a print job holds reading
     output::FileCaptureSink captureSink_;
     std::unique_ptr<output::SessionCapture> capture_;
     // Pass-through sessions: a terminal that reads what is passed on, only for the log.

@@ -97,6 +97,12 @@ class LoopbackHost {
     void closeConnection() {
         if (socket_) socket_->close();
     }
+    // Sends to the client and waits until the bytes are on their way.
+    void send(const QByteArray& bytes) {
+        if (!socket_) return;
+        socket_->write(bytes);
+        socket_->waitForBytesWritten(5000);
+    }
     QByteArray received;
 
   private:

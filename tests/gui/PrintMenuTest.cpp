@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "GuiFixture.h"
 #include "Peers.h"
@@ -154,6 +157,8 @@ TEST_F(PrintMenuTest, FailuresAndCancelAreReported) {
     QTimer::singleShot(0, [&] {
         ASSERT_NE(print.progressDialog(), nullptr);
         EXPECT_EQ(print.progressDialog()->windowTitle(), "Print");
+        // Modal to the main window only, which keeps painting behind it.
+        EXPECT_EQ(print.progressDialog()->windowModality(), Qt::WindowModal);
         print.progressDialog()->cancel();
     });
     w.command(cmd::PrintBuffer);
@@ -163,6 +168,57 @@ TEST_F(PrintMenuTest, FailuresAndCancelAreReported) {
     EXPECT_TRUE(messages[0].beep);
     EXPECT_EQ(print.progressDialog(), nullptr);
     EXPECT_FALSE(print.busy());
+}
+
+TEST_F(PrintMenuTest, HostDataDuringAJobIsShownAfterIt) {
+    LoopbackHost host;
+    MainWindow& w = startConnected(host.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.connected(); }, 5000));
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i) many += "row\r\n";
+    feed(w, many);
+    PrintCommands& print = printTo(w, dir_.filePath("held.pdf"));
+
+    // While the job runs the host sends a line; the job's pumping of events does not read it.
+    bool shownDuringJob = true;
+    int turns = 0;
+    std::function<void()> check = [&] {
+        // A few more turns of the job's event pumping, then look.
+        if (++turns < 20) {
+            QTimer::singleShot(0, check);
+            return;
+        }
+        shownDuringJob = hasRow(w.session(), "sent while printing");
+        print.progressDialog()->cancel();
+    };
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(print.progressDialog(), nullptr);
+        host.send("sent while printing\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // across loopback
+        check();
+    });
+    w.command(cmd::PrintBuffer);
+    EXPECT_FALSE(shownDuringJob);
+    EXPECT_TRUE(sawMessage("User cancelled printing"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasRow(w.session(), "sent while printing"); }, 5000));
+    w.session().disconnect();
+}
+
+TEST_F(GuiTest, PrintItemsNeedNoSessionAndCopyPrinterFollowsTheSelection) {
+    const int kAlways[] = {cmd::PrintSetup,       cmd::PrintBuffer, cmd::PrintLogfile,
+                           cmd::PrintTransparent, cmd::UnixToDos,   cmd::DosToUnix};
+    LoopbackHost host;
+    MainWindow& w = startConnected(host.port());
+    for (int id : kAlways) EXPECT_TRUE(w.menu().action(id)->isEnabled()) << "online " << id;
+    EXPECT_FALSE(w.menu().action(cmd::CopyPrinter)->isEnabled()) << "no selection";
+    feed(w, "some text\r\n");
+    w.command(cmd::SelectAll);
+    EXPECT_TRUE(w.menu().action(cmd::CopyPrinter)->isEnabled());
+
+    w.session().disconnect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000));
+    for (int id : kAlways) EXPECT_TRUE(w.menu().action(id)->isEnabled()) << "offline " << id;
+    EXPECT_TRUE(w.menu().action(cmd::CopyPrinter)->isEnabled()) << "the selection is kept";
 }
 
 TEST_F(PrintMenuTest, PrinterControllerTextGoesToTheJobNotTheScreen) {

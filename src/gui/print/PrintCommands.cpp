@@ -95,13 +95,15 @@ void PrintCommands::run(const Job& job) {
         return;
     }
     busy_ = true;
+    // Nothing is read from the host during the job; its data is shown after it.
+    session_.holdReading(true);
     auto* progress = new PrintProgressDialog(window_);
     progress_ = progress;
     progress->show();
     TextPrinter textPrinter(*printer);
-    // The window, the Cancel button and the timers stay alive; socket reads wait for the job.
+    // The window, the Cancel button and the timers stay alive.
     textPrinter.setKeepGoing([progress] {
-        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        QApplication::processEvents();
         return !progress->cancelled();
     });
     const TextPrinter::Result result = job(textPrinter);
@@ -111,6 +113,7 @@ void PrintCommands::run(const Job& job) {
     busy_ = false;
     if (result == TextPrinter::Result::Cancelled) fail(session::kUserCancelledPrinting);
     if (result == TextPrinter::Result::Failed) fail(session::kFailedToPrint);
+    session_.holdReading(false);
     emit jobFinished(result);
 }
 
