@@ -33,6 +33,16 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+bool screenHas(MainWindow& w, const QByteArray& text) {
+    const auto& m = w.session().terminal().screen();
+    for (int i = 0; i < m.heldLines(); ++i) {
+        const auto& line = m.line(m.heldSlot(i));
+        if (QByteArray(reinterpret_cast<const char*>(line.text.data()), line.length).contains(text))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(GuiTest, UnixDosConvertThroughTheBatchListStopsAtTheRefusedFile) {
@@ -90,10 +100,12 @@ TEST_F(GuiTest, UnixDosConvertThroughTheBatchListStopsAtTheRefusedFile) {
 }
 
 TEST_F(GuiTest, LargeConversionShowsProgressAndCancelLeavesNothing) {
-    MainWindow& w = start();
+    LoopbackHost host;
+    MainWindow& w = startConnected(host.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.connected(); }, 5000));
     const QString big = dir_.filePath("big.txt"), small = dir_.filePath("small.txt");
     const QByteArray line = QByteArray(63, 'u') + '\n';
-    writeFile(big, line.repeated(128 * 1024));  // 8 MB: many slices
+    writeFile(big, line.repeated(256 * 1024));  // 16 MB: many slices
     writeFile(small, "s\n");
 
     // A timer of the window's event loop: it runs between the slices, watches the progress window
@@ -101,8 +113,9 @@ TEST_F(GuiTest, LargeConversionShowsProgressAndCancelLeavesNothing) {
     struct Seen {
         int ticks = 0, firstPercent = -1, lastPercent = -1;
         QString text, title;
-        bool windowModal = false;
+        bool windowModal = false, sent = false, hostDataShown = false;
     } seen;
+    QByteArray hostLine = "sent in the first run";
     bool cancelAtQuarter = true;
     QTimer watch;
     watch.setInterval(0);
@@ -116,6 +129,9 @@ TEST_F(GuiTest, LargeConversionShowsProgressAndCancelLeavesNothing) {
         seen.title = d->windowTitle();
         seen.windowModal = d->windowModality() == Qt::WindowModal &&
                            QApplication::activeModalWidget() == d && w.isEnabled();
+        if (!seen.sent) host.send(hostLine + "\r\n");
+        seen.sent = true;
+        if (screenHas(w, hostLine)) seen.hostDataShown = true;
         if (cancelAtQuarter && d->percent() >= 25)
             d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
@@ -135,16 +151,20 @@ TEST_F(GuiTest, LargeConversionShowsProgressAndCancelLeavesNothing) {
         << "nothing left of the cancelled output, and the batch stopped";
     EXPECT_EQ(w.findChild<ConvertProgressDialog*>(), nullptr);
 
-    // Run to its end: the percentage climbs while the window's timers keep running.
+    // Run to its end: the percentage climbs while the window's timers keep running, and what the
+    // host sends meanwhile is shown.
     messages.clear();
+    hostLine = "sent while converting";
     seen = {};
     cancelAtQuarter = false;
     EXPECT_TRUE(convertBatch(&w, {big}, orv::output::LineEnds::UnixToDos));
     EXPECT_LT(seen.firstPercent, 10);
     EXPECT_GT(seen.lastPercent, 90);
     EXPECT_GT(seen.ticks, 10);
+    EXPECT_TRUE(seen.hostDataShown);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Coversion complete");
     EXPECT_TRUE(readFile(dir_.filePath("big.dos")) ==
-                (QByteArray(63, 'u') + "\r\n").repeated(128 * 1024));
+                (QByteArray(63, 'u') + "\r\n").repeated(256 * 1024));
+    w.session().disconnect();
 }
