@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +16,8 @@ namespace orv::output {
 
 namespace {
 
-constexpr std::size_t kBlock = 1024;
+constexpr std::uint64_t kMinSlice = 1024;
+constexpr std::size_t kRead = 64 * 1024;  // one read; the output of one is at most twice that
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -39,7 +39,7 @@ bool writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 FileConversion::FileConversion(const std::filesystem::path& source, LineEnds direction)
-    : source_(source), converter_(direction) {
+    : source_(source), converter_(direction), block_(kRead) {
     outcome_.output = conversionOutput(source, direction);
     if (upper(outcome_.output.string()) == upper(source.string())) {
         finish(ConversionResult::WrongType);
@@ -79,11 +79,10 @@ FileConversion::~FileConversion() {
 
 bool FileConversion::step(std::uint64_t maxBytes) {
     if (finished_) return true;
-    std::array<uint8_t, kBlock> block;
-    std::string converted;
-    std::uint64_t budget = std::max<std::uint64_t>(maxBytes, kBlock);
-    while (budget >= kBlock) {
-        const ssize_t n = ::read(in_, block.data(), block.size());
+    std::uint64_t budget = std::max<std::uint64_t>(maxBytes, kMinSlice);
+    while (budget > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(budget, kRead));
+        const ssize_t n = ::read(in_, block_.data(), want);
         if (n < 0 && errno == EINTR) return false;  // the caller may want to stop
         if (n < 0) {
             finish(ConversionResult::SourceFailed, source_.string(), errno);
@@ -93,14 +92,14 @@ bool FileConversion::step(std::uint64_t maxBytes) {
             complete();
             return true;
         }
-        converted.clear();
-        converter_.convert(std::span(block.data(), static_cast<std::size_t>(n)), converted);
-        if (!writeAll(out_, converted)) {
+        converted_.clear();
+        converter_.convert(std::span(block_.data(), static_cast<std::size_t>(n)), converted_);
+        if (!writeAll(out_, converted_)) {
             finish(ConversionResult::OutputFailed, outcome_.output.string(), errno ? errno : EIO);
             return true;
         }
         done_ += static_cast<std::uint64_t>(n);
-        budget -= kBlock;
+        budget -= static_cast<std::uint64_t>(n);
     }
     return false;
 }

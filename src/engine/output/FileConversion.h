@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "output/LineEndConverter.h"
 
@@ -35,9 +36,9 @@ class FileConversion {
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
-    // Converts up to `maxBytes` more of the source (whole 1024-byte blocks, at least one); at the
-    // end of the source puts the output in place. Returns true once the conversion has finished;
-    // a read interrupted by a signal ends the slice early.
+    // Converts up to `maxBytes` more of the source (at least 1024); at the end of the source puts
+    // the output in place. Returns true once the conversion has finished; a read interrupted by a
+    // signal ends the slice early.
     bool step(std::uint64_t maxBytes);
     // Stops an unfinished conversion: the temporary output goes, the outcome is Cancelled.
     void cancel();
@@ -56,6 +57,8 @@ class FileConversion {
 
     std::filesystem::path source_;
     LineEndConverter converter_;
+    std::vector<uint8_t> block_;  // what one read brings
+    std::string converted_;       // its conversion
     ConversionOutcome outcome_;
     std::string temp_;  // the temporary output while it exists
     int in_ = -1;
