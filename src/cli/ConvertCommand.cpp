@@ -97,7 +97,8 @@ output::ConversionOutcome convertOne(const std::string& file, output::LineEnds d
 
 // --convert unix-dos|dos-unix FILE...: converts the files in order, each into a new file beside it
 // (".dos" or ".unx"), one line per file on standard output. The first file refused ends the run
-// with exit code 1; the files after it are not touched.
+// with exit code 1; the files after it are not touched. A large file shows its progress on standard
+// error when that is a terminal.
 int convertMain(const Args& args, std::ostream& out, std::ostream& err) {
     std::optional<output::LineEnds> direction;
     std::vector<std::string> files;
