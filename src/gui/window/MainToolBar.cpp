@@ -67,7 +67,7 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
     host_->setPlaceholderText("host[:port]");
     host_->setToolTip("Connect to a host: name or address, with :port when not 23 ([IPv6]:port)");
     host_->setClearButtonEnabled(true);
-    host_->setMinimumWidth(180);
+    host_->setMinimumWidth(130);
     host_->setFocusPolicy(Qt::ClickFocus);
     label->setBuddy(host_);
     auto* completer = new QCompleter(new QStringListModel(this), host_);
@@ -75,7 +75,7 @@ MainToolBar::MainToolBar(QWidget* parent) : QToolBar(parent) {
     host_->setCompleter(completer);
     layout->addWidget(label);
     layout->addWidget(host_);
-    addWidget(box);
+    hostAction_ = addWidget(box);
     connect(host_, &QLineEdit::returnPressed, this, [this] {
         const QString text = host_->text().trimmed();
         if (!text.isEmpty()) emit hostEntered(text);
@@ -91,7 +91,8 @@ void MainToolBar::setOnline(bool online) {
     for (int id : {int(cmd::Receive), int(cmd::Transmit), int(cmd::Send), int(cmd::Disconnect)})
         actions_.value(id)->setVisible(online);
     actions_.value(cmd::Telnetbook)->setVisible(!online);
-    host_->setEnabled(!online);
+    // One session at a time: online the field gives its room back to the session's buttons.
+    hostAction_->setVisible(!online);
 }
 
 }  // namespace orv::gui

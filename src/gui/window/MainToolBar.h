@@ -1,7 +1,7 @@
 #pragma once
 // The toolbar of ten text buttons with pictures and tooltips, and a "Host" field for quick
-// connect. Buttons that need a session are hidden offline; the Telnetbook button is hidden online
-// and the Host field is disabled.
+// connect. Buttons that need a session are hidden offline; the Telnetbook button and the Host
+// field are hidden online.
 
 #include <QHash>
 #include <QToolBar>
@@ -30,6 +30,7 @@ class MainToolBar : public QToolBar {
   private:
     QHash<int, QAction*> actions_;
     QLineEdit* host_ = nullptr;
+    QAction* hostAction_ = nullptr;
 };
 
 }  // namespace orv::gui
