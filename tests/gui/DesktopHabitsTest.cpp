@@ -255,10 +255,12 @@ TEST_F(GuiTest, QuickConnectReachesTelnetdOverIpv4AndIpv6) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000));
     EXPECT_EQ(w.workingEntry().port, peer.port());
     EXPECT_EQ(w.windowTitle(), "127.0.0.1 \u2013 Orvanta");
-    EXPECT_FALSE(field->isVisibleTo(w.toolBar()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !field->isVisible(); }, 1000))
+        << "online the field gives its room to the session's buttons";
     w.session().disconnect();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.session().online(); }, 5000));
     EXPECT_EQ(w.windowTitle(), "Orvanta");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->isVisible(); }, 1000));
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

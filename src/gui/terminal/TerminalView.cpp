@@ -295,6 +295,7 @@ bool TerminalView::focusNextPrevChild(bool) { return false; }
 void TerminalView::keyPressEvent(QKeyEvent* event) {
     if (runDesktopKey(event)) return;
     const int vk = KeyboardHandler::virtualKey(*event);
+    takenKeys_.removeAll(vk);  // a release missed while the focus was elsewhere
     const bool modifierOnly =
         vk >= 16 && vk <= 18;  // Shift, Ctrl, Alt alone leave the view where it is
     if (keys_ && keys_->keyPress(event)) {
@@ -330,6 +331,7 @@ void TerminalView::focusInEvent(QFocusEvent* event) {
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    takenKeys_.clear();  // their releases go elsewhere now
     viewport()->update(caretRect());
 }
 
