@@ -286,17 +286,19 @@ TEST_F(GuiTest, QuickConnectReachesTelnetdOverIpv4AndIpv6) {
 TEST(HelpWindow, DialogHelpButtonOpensItsPageWithoutABrowser) {
     // No desktop browser: the help must not need one.
     qputenv("BROWSER", "/nonexistent");
-    {
-        KeycodeDialog dialog(65);
-        dialog.show();
-        QPushButton* help = nullptr;
-        for (QPushButton* b : dialog.findChildren<QPushButton*>())
-            if (b->text().remove('&') == "Help") help = b;
-        ASSERT_NE(help, nullptr);
-        help->click();
-    }
+    KeycodeDialog dialog(65);
+    dialog.open();  // modal: it would block a help window of its own
+    QPushButton* help = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text().remove('&') == "Help") help = b;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    ASSERT_NE(HelpWindow::existing(), nullptr);
+    EXPECT_EQ(HelpWindow::existing()->parentWidget(), &dialog) << "usable beside the modal dialog";
+    dialog.reject();
     HelpWindow* h = HelpWindow::existing();
     ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->parentWidget(), nullptr) << "the help stays when the dialog closes";
     EXPECT_TRUE(h->isVisible());
     EXPECT_EQ(h->currentPage().fileName(), "keymap.html");
     EXPECT_EQ(h->currentPage().fragment(), "context-440");

@@ -1,6 +1,6 @@
 #include "gui/window/Help.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -67,7 +67,9 @@ bool Help::open(int context) {
     const QUrl u = url(context);
     if (u.isEmpty()) return false;
     if (opener()) return opener()(u);
-    HelpWindow::instance()->showPage(u);
+    HelpWindow* window = HelpWindow::instance();
+    window->attachTo(QApplication::activeModalWidget());
+    window->showPage(u);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +162,21 @@ void HelpWindow::showPage(const QUrl& url) {
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::attachTo(QWidget* owner) {
+    if (parentWidget() == owner) return;
+    const QRect place = geometry();
+    const bool shown = isVisible();
+    setParent(owner, Qt::Window);
+    setGeometry(place);
+    if (auto* dialog = qobject_cast<QDialog*>(owner)) {
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            disconnect(dialog, &QDialog::finished, this, nullptr);
+            if (parentWidget() == dialog) attachTo(nullptr);
+        });
+    }
+    if (shown) show();
 }
 
 QUrl HelpWindow::currentPage() const { return browser_->source(); }

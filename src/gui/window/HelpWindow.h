@@ -24,6 +24,9 @@ class HelpWindow : public QWidget {
 
     // Shows the page (with its anchor) and brings the window to the front.
     void showPage(const QUrl& url);
+    // A modal dialog blocks every other window: while one is open the help window belongs to it
+    // (so it can be scrolled and searched), and goes back to being on its own when it closes.
+    void attachTo(QWidget* modalOwner);
     QUrl currentPage() const;
 
     QTextBrowser* browser() const { return browser_; }
