@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolButton>
@@ -264,10 +265,12 @@ TEST_F(GuiTest, QuickConnectReachesTelnetdOverIpv4AndIpv6) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return QProcess::execute(
-                       "sh", {"-c", QString("ss -ltn | grep -q '\\[::1\\]:%1'").arg(port6)}) == 0;
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHostIPv6, static_cast<quint16>(port6));
+            return probe.waitForConnected(200);
         },
-        5000));
+        5000))
+        << "socat listens on [::1]";
     onNextDialog<QuickConnectDialog>([&](QuickConnectDialog& d) {
         EXPECT_EQ(d.hostBox()->itemText(0), QString("127.0.0.1:%1").arg(peer.port()));
         d.hostBox()->setEditText(QString("[::1]:%1").arg(port6));
