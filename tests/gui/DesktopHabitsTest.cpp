@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -186,6 +188,17 @@ TEST_F(DesktopHabits, AltSendsEscapeUnlessTheViewOptionIsOff) {
     QTest::keyClick(w.view(), Qt::Key_X, Qt::AltModifier);
     QTest::keyClick(w.view(), Qt::Key_Period, Qt::AltModifier);
     EXPECT_TRUE(hostGot("\x1bx\x1b."));
+    // Alt+F is the File menu's mnemonic: the menu opens and the host gets nothing.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.view(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = w.menuBar()->actions().value(0)->menu();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 1000));
+    file->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(
+        host.received.contains("\x1b"
+                               "f"));
 
     onNextDialog<ViewOptionsDialog>([](ViewOptionsDialog& d) {
         ASSERT_TRUE(d.box(106)->isChecked());
