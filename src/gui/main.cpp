@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QSplashScreen>
+#include <cstdio>
 
 #include "gui/widgets/MessageBox.h"
 #include "gui/window/MainWindow.h"
@@ -12,14 +13,30 @@
 #include "session/DataFolder.h"
 
 int main(int argc, char** argv) {
+    using namespace orv::gui;
+    // --help and --version need no display: they are answered before the application starts.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (const StartupOptions early = StartupOptions::parse(raw);
+        early.showHelp || early.showVersion) {
+        std::fputs(qPrintable(early.showHelp ? usageText() : versionText() + "\n"), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quorix");
     QApplication::setApplicationName("Orvanta");
     QApplication::setDesktopFileName("orvanta");
     QApplication::setWindowIcon(QIcon(":/orvanta/orvanta.png"));
-    using namespace orv::gui;
 
+    // Qt's own options (-platform, -display …) have been taken out by now.
     const StartupOptions options = StartupOptions::parse(QApplication::arguments().mid(1));
+    if (!options.unknownOption.isEmpty()) {
+        std::fprintf(stderr,
+                     "orvanta: unknown option %s\nTry 'orvanta --help' for more information.\n",
+                     qPrintable(options.unknownOption));
+        return 2;
+    }
     if (options.invalidAddress) {
         showMessage(
             nullptr,

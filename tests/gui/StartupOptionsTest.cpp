@@ -42,3 +42,31 @@ TEST(StartupOptions, CommandLineOf256CharactersIsRefused) {
     EXPECT_TRUE(StartupOptions::parse({QString(250, 'a'), "23456"}).invalidAddress);
     EXPECT_FALSE(StartupOptions::parse({"--home", QString(300, 'h'), "host"}).invalidAddress);
 }
+
+TEST(StartupOptions, HelpVersionAndUnknownOptionsAreNeverHosts) {
+    const struct {
+        QStringList args;
+        bool help;
+        bool version;
+        QString unknown;
+        QString host;
+    } cases[] = {
+        {{"--help"}, true, false, "", ""},
+        {{"-h"}, true, false, "", ""},
+        {{"--version"}, false, true, "", ""},
+        {{"--bogus", "host"}, false, false, "--bogus", "host"},
+        {{"host", "-x"}, false, false, "-x", "host"},
+        {{"-"}, false, false, "", "-"},               // a lone dash is a word like any other
+        {{"host", "-23"}, false, false, "", "host"},  // a number is not an option
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const auto o = StartupOptions::parse(c.args);
+        EXPECT_EQ(o.showHelp, c.help);
+        EXPECT_EQ(o.showVersion, c.version);
+        EXPECT_EQ(o.unknownOption, c.unknown);
+        EXPECT_EQ(o.host, c.host);
+    }
+    EXPECT_TRUE(orv::gui::usageText().contains("--help"));
+    EXPECT_TRUE(orv::gui::versionText().startsWith("orvanta 1."));
+}

@@ -289,9 +289,10 @@ TEST(TerminalView, FindMovesTheViewToEachHitAndStartsAgainAfterAMiss) {
     dialog->findButton()->click();
     EXPECT_EQ(f.model().shownPosition(), 0) << "line 5 shows in the first window";
     EXPECT_EQ(f.model().line(f.model().slotOfViewRow(5)).text[7], 'L');
-    const QSize c = f.view->cellSize();
-    const QPoint caret(7 * c.width() + c.width() / 2, 5 * c.height());  // top edge of the caret
-    EXPECT_EQ(QColor(f.grab().pixel(caret)), QColor(255, 255, 255)) << "the caret marks the hit";
+    // The hit is selected (and the caret is on it).
+    ASSERT_TRUE(f.view->hasSelection());
+    f.view->copySelection();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "LOGIN");
 
     dialog->findNextButton()->click();
     EXPECT_EQ(f.model().shownPosition(), 60 - 23);

@@ -60,7 +60,10 @@ std::string KeyTranslator::lookUp(int k) const {
     using Plane = KeyMap::Plane;
     std::string s;
     if (inRange(k, 33, 45)) {
-        s = map_.slot(Plane::Unshifted, k - 33);
+        // A string the user put in the shifted plane for Shift with one of these keys is
+        // theirs; the shipped maps leave those slots empty.
+        if (shift_) s = map_.slot(Plane::Shifted, k - 33);
+        if (s.empty()) s = map_.slot(Plane::Unshifted, k - 33);
         if (isArrow(k) && modes_.cursorKeysApplication && s.size() >= 2 && s[1] == '[') s[1] = 'O';
     } else if (k == vk::kDelete) {
         s = std::string(1, kDel);

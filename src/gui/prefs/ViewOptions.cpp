@@ -11,6 +11,7 @@ ViewOptions ViewOptions::read(const session::Settings& s) {
     v.bookBox = s.readNumber("BookBox", 1) != 0;
     v.statusbar = s.readNumber("Statusbar", 1) != 0;
     v.warnClose = s.readNumber("WarnClose", 1) != 0;
+    v.altMeta = s.readNumber("AltMeta", 1) != 0;
     return v;
 }
 
@@ -19,11 +20,9 @@ QStringList ViewOptions::writeChanged(session::Settings& s, const ViewOptions& i
     const struct {
         const char* name;
         bool ViewOptions::*flag;
-    } order[] = {{"WarnClose", &ViewOptions::warnClose},
-                 {"Statusbar", &ViewOptions::statusbar},
-                 {"Toolbar", &ViewOptions::toolbar},
-                 {"BookBox", &ViewOptions::bookBox},
-                 {"DiscBox", &ViewOptions::discBox}};
+    } order[] = {{"WarnClose", &ViewOptions::warnClose}, {"Statusbar", &ViewOptions::statusbar},
+                 {"Toolbar", &ViewOptions::toolbar},     {"BookBox", &ViewOptions::bookBox},
+                 {"DiscBox", &ViewOptions::discBox},     {"AltMeta", &ViewOptions::altMeta}};
     QStringList written;
     for (const auto& o : order) {
         if (inUse.*o.flag == chosen.*o.flag) continue;

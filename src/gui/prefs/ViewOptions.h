@@ -1,6 +1,6 @@
 #pragma once
-// The five view options kept in the settings: disconnect notice, toolbar, Telnetbook at start,
-// status bar and the warning before closing while online.
+// The view options kept in the settings: disconnect notice, toolbar, Telnetbook at start,
+// status bar, the warning before closing while online, and Alt as Meta (ESC with the key).
 
 #include <QStringList>
 
@@ -16,13 +16,14 @@ struct ViewOptions {
     bool bookBox = true;
     bool statusbar = true;
     bool warnClose = true;
+    bool altMeta = true;  // "AltMeta": Alt+key sends ESC and the key's character
 
     bool operator==(const ViewOptions&) const = default;
 
     // The values in use (default 1 each).
     static ViewOptions read(const session::Settings& settings);
     // Writes the values of `chosen` that differ from `inUse`, as "0" or "1", in the order
-    // WarnClose, Statusbar, Toolbar, BookBox, DiscBox. Returns the names written.
+    // WarnClose, Statusbar, Toolbar, BookBox, DiscBox, AltMeta. Returns the names written.
     static QStringList writeChanged(session::Settings& settings, const ViewOptions& inUse,
                                     const ViewOptions& chosen);
 };

@@ -18,8 +18,9 @@ ViewOptionsDialog::ViewOptionsDialog(const ViewOptions& v, QWidget* parent) : QD
                 {"Show toolbar", v.toolbar},
                 {"Show phonebook at startup", v.bookBox},
                 {"Show statusbar", v.statusbar},
-                {"When online, warn before exiting", v.warnClose}};
-    for (int i = 0; i < 5; ++i) {
+                {"When online, warn before exiting", v.warnClose},
+                {"Alt key sends ESC (Meta) for the host", v.altMeta}};
+    for (int i = 0; i < 6; ++i) {
         boxes_[i] = new QCheckBox(rows[i].text, this);
         boxes_[i]->setObjectName(QString::number(101 + i));
         boxes_[i]->setChecked(rows[i].value);
@@ -40,11 +41,12 @@ ViewOptions ViewOptionsDialog::chosen() const {
     v.bookBox = boxes_[2]->isChecked();
     v.statusbar = boxes_[3]->isChecked();
     v.warnClose = boxes_[4]->isChecked();
+    v.altMeta = boxes_[5]->isChecked();
     return v;
 }
 
 QCheckBox* ViewOptionsDialog::box(int id) const {
-    return id >= 101 && id <= 105 ? boxes_[id - 101] : nullptr;
+    return id >= 101 && id <= 106 ? boxes_[id - 101] : nullptr;
 }
 
 }  // namespace orv::gui

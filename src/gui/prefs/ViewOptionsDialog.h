@@ -1,5 +1,6 @@
 #pragma once
-// "View options" (dialog resource "VIEW"): five check boxes for the view options in use.
+// "View options" (dialog resource "VIEW"): five check boxes for the view options in use, and a
+// sixth for Alt as Meta.
 
 #include <QDialog>
 
@@ -15,11 +16,11 @@ class ViewOptionsDialog : public QDialog {
     explicit ViewOptionsDialog(const ViewOptions& inUse, QWidget* parent = nullptr);
 
     ViewOptions chosen() const;
-    // The check box of control id 101..105, or nullptr.
+    // The check box of control id 101..106, or nullptr.
     QCheckBox* box(int id) const;
 
   private:
-    QCheckBox* boxes_[5];
+    QCheckBox* boxes_[6];
 };
 
 }  // namespace orv::gui

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "term/Find.h"
@@ -19,6 +20,11 @@ FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
     label->setBuddy(text_);
     find_ = new QPushButton("Find", this);
     findNext_ = new QPushButton("Find Next", this);
+    // F3 as in most desktop programs, Ctrl+Shift+G as the terminal view has it.
+    findNext_->setShortcut(QKeySequence("Ctrl+Shift+G"));
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, findNext_, &QPushButton::click);
+    findNext_->setToolTip("Find Next (Ctrl+Shift+G, F3)");
     close_ = new QPushButton("Close", this);
     find_->setDefault(true);
 

@@ -238,11 +238,33 @@ bool KeyboardHandler::overridesShortcut(const QKeyEvent& e) {
     return e.key() == Qt::Key_F10 && !(e.modifiers() & (Qt::AltModifier | Qt::ControlModifier));
 }
 
+keyboard::DesktopAction KeyboardHandler::desktopAction(const QKeyEvent& e) const {
+    const auto m = e.modifiers();
+    const keyboard::KeyChord chord{virtualKey(e), (m & Qt::ShiftModifier) != 0,
+                                   (m & Qt::ControlModifier) != 0,
+                                   (m & (Qt::AltModifier | Qt::MetaModifier)) != 0};
+    return keyboard::desktopAction(chord, session_.keyMap());
+}
+
 bool KeyboardHandler::keyPress(QKeyEvent* e) {
     const int k = virtualKey(*e);
-    // Alt combinations are system keys (menu mnemonics); only F10 reaches the host.
-    if (k == kMenu || e->key() == Qt::Key_Meta || (altOnly(*e) && k != vk::kF10)) return false;
+    if (k == kMenu || e->key() == Qt::Key_Meta) return false;
     keyboard::KeyTranslator& keys = session_.keys();
+    // Alt combinations left over by the menu mnemonics: ESC and the character (Meta), or
+    // nothing. F10 reaches the host as itself.
+    if (altOnly(*e) && k != vk::kF10) {
+        if (!altSendsEscape_) return false;
+        QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::AltModifier, e->text());
+        const QByteArray typed = characters(plain, codePageOf(session_.entry().font));
+        if (typed.isEmpty()) return false;
+        if (k != 0) keys.keyDown(k);
+        for (char c : typed) {
+            if (beforeCharacter_) beforeCharacter_();
+            keys.character(27);
+            keys.character(static_cast<uint8_t>(c));
+        }
+        return true;
+    }
     if (k != 0) keys.keyDown(k);
     const QByteArray typed = characters(*e, codePageOf(session_.entry().font));
     const bool keypadEnter = e->key() == Qt::Key_Enter;

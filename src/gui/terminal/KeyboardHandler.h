@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <functional>
 
+#include "keyboard/DesktopKeys.h"
 #include "term/CodePages.h"
 
 namespace orv::session {
@@ -38,12 +39,22 @@ class KeyboardHandler {
     bool keyPress(QKeyEvent* event);
     bool keyRelease(QKeyEvent* event);
 
+    // The window's use of the key (clipboard, history, Ctrl+Shift commands), or None when it goes
+    // to the key map and the host.
+    keyboard::DesktopAction desktopAction(const QKeyEvent& event) const;
+
+    // Alt with a key that types a character sends ESC and the character, as a Meta key does
+    // (menu mnemonics never get this far). Off: Alt combinations send nothing.
+    void setAltSendsEscape(bool on) { altSendsEscape_ = on; }
+    bool altSendsEscape() const { return altSendsEscape_; }
+
     // Called before each typed character is handed on (the view snaps back to the live screen).
     void setBeforeCharacter(std::function<void()> hook) { beforeCharacter_ = std::move(hook); }
 
   private:
     session::Session& session_;
     std::function<void()> beforeCharacter_;
+    bool altSendsEscape_ = true;
 };
 
 }  // namespace orv::gui

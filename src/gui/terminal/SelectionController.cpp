@@ -79,6 +79,33 @@ void SelectionController::release() {
     autoScroll_.stop();
 }
 
+std::optional<term::CellPos> SelectionController::cellAt(QPoint p) const {
+    const Geometry g = geometry_();
+    if (!inside(p, g)) return std::nullopt;
+    return term::CellPos{model_.slotOfViewRow(p.y() / g.cellHeight),
+                         p.x() / g.cellWidth + model_.hOffset()};
+}
+
+bool SelectionController::extendTo(QPoint p) {
+    const auto pos = cellAt(p);
+    if (!selection_.exists() || !pos) return false;
+    const int offset = model_.hOffset();
+    if (selection_.extend(*pos, offset, offset + visibleWidth(geometry_()))) emit changed();
+    dragging_ = true;
+    pointer_ = p;
+    return true;
+}
+
+void SelectionController::selectSpan(int slot, int from, int to) {
+    const bool had = selection_.exists();
+    dragging_ = false;
+    autoScroll_.stop();
+    selection_.start({slot, from});
+    if (to > from) selection_.extend({slot, to}, 0, model_.columns());
+    emit changed();
+    if (had != selection_.exists()) emit existsChanged(selection_.exists());
+}
+
 void SelectionController::selectAll() {
     const bool had = selection_.exists();
     selection_.selectAll();

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "term/Selection.h"
@@ -31,6 +32,13 @@ class SelectionController : public QObject {
     void move(QPoint p);  // with the left button held
     void release();
     void selectAll();
+    // Shift+click: the selection grows (or shrinks) from its anchor to the point, and a drag
+    // continues from there. Returns false when there is no selection or the point is outside.
+    bool extendTo(QPoint p);
+    // The ring slot and column under a viewport point inside the text area.
+    std::optional<term::CellPos> cellAt(QPoint p) const;
+    // Double and triple click: exactly the cells from..to (exclusive) of one line are selected.
+    void selectSpan(int slot, int from, int to);
     std::string copyText() const { return selection_.copyText(); }
     bool dragging() const { return dragging_; }
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -292,7 +293,9 @@ bool TerminalView::event(QEvent* event) {
 bool TerminalView::focusNextPrevChild(bool) { return false; }
 
 void TerminalView::keyPressEvent(QKeyEvent* event) {
+    if (runDesktopKey(event)) return;
     const int vk = KeyboardHandler::virtualKey(*event);
+    takenKeys_.removeAll(vk);  // a release missed while the focus was elsewhere
     const bool modifierOnly =
         vk >= 16 && vk <= 18;  // Shift, Ctrl, Alt alone leave the view where it is
     if (keys_ && keys_->keyPress(event)) {
@@ -305,6 +308,14 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalView::keyReleaseEvent(QKeyEvent* event) {
+    const int vk = KeyboardHandler::virtualKey(*event);
+    if (vk != 0 && takenKeys_.contains(vk)) {
+        // The window used the press: the release (which sends a mapped key when auto-repeat
+        // is off) is not the host's either.
+        if (!event->isAutoRepeat()) takenKeys_.removeAll(vk);
+        event->accept();
+        return;
+    }
     if (keys_ && keys_->keyRelease(event)) {
         event->accept();
         scheduleRepaint();
@@ -320,47 +331,26 @@ void TerminalView::focusInEvent(QFocusEvent* event) {
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    takenKeys_.clear();  // their releases go elsewhere now
     viewport()->update(caretRect());
-}
-
-// --- mouse -------------------------------------------------------------------------------------
-
-void TerminalView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        setFocus(Qt::MouseFocusReason);
-        selection_->press(event->position().toPoint());
-    } else if (event->button() == Qt::RightButton) {
-        // With a selection: copy it, and paste it to the host when connected.
-        if (selection_->exists()) {
-            copySelection();
-            if (session_.online()) transmitClipboard();
-        }
-    }
-    event->accept();
-}
-
-void TerminalView::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) selection_->move(event->position().toPoint());
-    event->accept();
-}
-
-void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) selection_->release();
-    event->accept();
 }
 
 // --- edit menu ---------------------------------------------------------------------------------
 
 bool TerminalView::hasSelection() const { return selection_->exists(); }
 
-void TerminalView::copySelection() {
-    if (!selection_->exists()) return;
+QString TerminalView::selectionText() const {
     const std::string bytes = selection_->copyText();
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (char c : bytes)
         text.append(QChar(term::toUnicode(static_cast<uint8_t>(c), painter_.codePage())));
-    QGuiApplication::clipboard()->setText(text);
+    return text;
+}
+
+void TerminalView::copySelection() {
+    if (!selection_->exists()) return;
+    QGuiApplication::clipboard()->setText(selectionText());
 }
 
 void TerminalView::selectAll() { selection_->selectAll(); }
@@ -379,13 +369,18 @@ QByteArray TerminalView::toHostBytes(const QString& text) const {
 void TerminalView::transmitClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) return;
-    const QByteArray bytes = toHostBytes(data->text());
-    if (bytes.isEmpty()) {
+    if (toHostBytes(data->text()).isEmpty()) {
         MessageRequest message;
         message.text = "No data in the clipboard";
         showMessage(this, message);
         return;
     }
+    transmitText(data->text());
+}
+
+void TerminalView::transmitText(const QString& text) {
+    const QByteArray bytes = toHostBytes(text);
+    if (bytes.isEmpty()) return;
     const book::SessionEntry& e = session_.entry();
     term::PacingSettings pacing;
     pacing.charDelayMs = std::max<int>(0, e.ascii_char_delay);
@@ -423,14 +418,31 @@ void TerminalView::onFind(const QString& text, bool fromStart) {
     term::ScreenModel& m = modelOf(session_);
     const std::string_view view(needle.constData(), static_cast<std::size_t>(needle.size()));
     const term::FindResult r = fromStart ? finder_.find(m, view) : finder_.findNext(m, view);
+    if (!text.isEmpty()) lastFind_ = text;
     if (r.status == term::FindStatus::NotFound) {
         QApplication::beep();
+        emit findStatus("Not found");
         return;
     }
     if (r.status != term::FindStatus::Found) return;
     term::revealHit(m, r.hit);
-    findCaret_ = FindCaret{r.hit.slot, r.hit.column};
+    if (find_) findCaret_ = FindCaret{r.hit.slot, r.hit.column};
+    // The match is selected, so it shows (and can be copied) wherever the caret is.
+    const int length = static_cast<int>(std::min(view.size(), term::Find::kMaxText));
+    selection_->selectSpan(r.hit.slot, r.hit.column,
+                           std::min(r.hit.column + length, term::kLineCells));
+    emit findStatus({});
     flushRepaint();
+}
+
+void TerminalView::findAgain() {
+    if (find_ && !find_->textEdit()->text().isEmpty()) {
+        onFind(find_->textEdit()->text(), false);
+    } else if (!lastFind_.isEmpty()) {
+        onFind(lastFind_, false);
+    } else {
+        openFind();
+    }
 }
 
 void TerminalView::onFindClosed() {

@@ -11,7 +11,9 @@
 #include <optional>
 
 #include "gui/terminal/TerminalPainter.h"
+#include "keyboard/DesktopKeys.h"
 #include "term/Find.h"
+#include "term/WordBounds.h"
 
 namespace orv::session {
 class Session;
@@ -58,9 +60,21 @@ class TerminalView : public QAbstractScrollArea {
     void copySelection();  // to the clipboard
     void selectAll();
     void transmitClipboard();  // typed, paced, never blocking the window
+    void transmitText(const QString& text);
     void clearBuffer();
     void openFind();  // the "FIND" dialog
     FindDialog* findDialog() const;
+    // Find Next from the keyboard: the open dialog's text, else the last text searched; with
+    // neither, the dialog opens.
+    void findAgain();
+
+    // The X11 PRIMARY selection: a finished mouse selection is offered there (kept by the view
+    // itself where the platform has no such selection), and a middle click transmits it.
+    QString primaryText() const;
+    // Characters besides letters and digits that a double click takes as part of a word.
+    void setWordCharacters(const QString& characters);
+    // History scrolling from the keyboard (Shift+Page Up and the like).
+    void scrollHistory(term::ViewScroll step);
 
     // Applies the model's damage now instead of at the next frame (tests, benchmarks).
     void flushRepaint();
@@ -72,6 +86,11 @@ class TerminalView : public QAbstractScrollArea {
     // The space the terminal needs has changed: the cell size (font) or the terminal's rows or
     // columns.
     void terminalSizeChanged();
+    // A desktop key the window runs (Copy, Transmit, Find, Telnetbook …); the view runs the
+    // history keys and Find Next itself.
+    void desktopCommand(keyboard::DesktopAction action);
+    // "Not found" after a search that found nothing, empty after one that found.
+    void findStatus(const QString& text);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +102,7 @@ class TerminalView : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -102,6 +122,9 @@ class TerminalView : public QAbstractScrollArea {
     std::optional<CaretCell> caretCell() const;
     QRect caretRect() const;
     QByteArray toHostBytes(const QString& text) const;
+    QString selectionText() const;
+    void offerPrimary();
+    bool runDesktopKey(QKeyEvent* event);
 
     TerminalPainter painter_;
     SelectionController* selection_ = nullptr;
@@ -123,6 +146,12 @@ class TerminalView : public QAbstractScrollArea {
     };
     TerminalSize terminalSize_;
     bool updatingBars_ = false;
+    QString primary_;  // the PRIMARY selection where the platform has none
+    std::string wordCharacters_{term::kDefaultWordCharacters};
+    QString lastFind_;           // the last text searched, for Find Next from the keyboard
+    QList<int> takenKeys_;       // desktop keys pressed: their releases are not the host's
+    qint64 doubleClickAt_ = -1;  // time of the last double click, for the triple click
+    QPoint doubleClickPoint_;
     int paintCount_ = 0;
 };
 

@@ -19,6 +19,7 @@ enum : int {
     TerminalPrefs = 302,
     Fonts = 303,
     Telnetbook = 400,
+    QuickConnect = 401,  // File / "Quick Connect..." and the toolbar's Host field
     PrintLogfile = 404,
     PrintTransparent = 405,
     Disconnect = 1000,

@@ -1,9 +1,10 @@
 #include "gui/window/Help.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include "gui/window/HelpWindow.h"
 
 namespace orv::gui {
 
@@ -66,7 +67,10 @@ bool Help::open(int context) {
     const QUrl u = url(context);
     if (u.isEmpty()) return false;
     if (opener()) return opener()(u);
-    return QDesktopServices::openUrl(u);
+    HelpWindow* window = HelpWindow::instance();
+    window->attachTo(QApplication::activeModalWidget());
+    window->showPage(u);
+    return true;
 }
 
 Help::Opener Help::setOpener(Opener o) {

@@ -1,6 +1,7 @@
 #pragma once
-// The help pages: HTML files installed with the program, opened in the browser at the anchor of
-// a dialog's help context number ("context-250" for the Keymap Editor), or at the contents page.
+// The help pages: HTML files installed with the program, opened in Orvanta's own help window at
+// the anchor of a dialog's help context number ("context-250" for the Keymap Editor), or at the
+// contents page. The help window offers the desktop's browser as a choice.
 
 #include <QString>
 #include <QUrl>
@@ -19,11 +20,11 @@ class Help {
     // The page of a context number with its anchor; kContents or an unknown number gives the
     // contents page. Empty when there are no pages.
     static QUrl url(int context);
-    // Opens the page in the browser. Returns false when there are no pages or nothing opened it.
+    // Opens the page in the help window. Returns false when there are no pages.
     static bool open(int context);
     static bool openContents() { return open(kContents); }
 
-    // Replaces how a page is opened (tests); an empty opener restores QDesktopServices.
+    // Replaces how a page is opened (tests); an empty opener restores the help window.
     using Opener = std::function<bool(const QUrl&)>;
     static Opener setOpener(Opener opener);
 };

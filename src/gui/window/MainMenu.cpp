@@ -23,6 +23,7 @@ struct Popup {
 const Popup kMenu[] = {
     {"&File",
      {{cmd::Telnetbook, "&Telnetbook"},
+      {cmd::QuickConnect, "&Quick Connect..."},
       {0, nullptr},
       {cmd::PrintSetup, "Print &Setup"},
       {cmd::PrintBuffer, "&Print Buffer"},
@@ -68,6 +69,21 @@ const int kOnlineItems[] = {cmd::ResetTerm, cmd::Disconnect,    cmd::DefaultDir,
                             cmd::Receive,   cmd::TerminalPrefs, cmd::Protocol,
                             cmd::Fonts,     cmd::Copy,          cmd::Color};
 
+// Keyboard shortcuts, all on Ctrl+Shift so that no key a host needs is taken; Ctrl+Insert and
+// Shift+Insert as the second keys of Copy and Transmit. The terminal view decides when they apply.
+struct Shortcut {
+    int id;
+    const char* keys;
+    const char* second;
+};
+
+const Shortcut kShortcuts[] = {
+    {cmd::Copy, "Ctrl+Shift+C", "Ctrl+Ins"},    {cmd::Transmit, "Ctrl+Shift+V", "Shift+Ins"},
+    {cmd::Find, "Ctrl+Shift+F", nullptr},       {cmd::SelectAll, "Ctrl+Shift+A", nullptr},
+    {cmd::Telnetbook, "Ctrl+Shift+T", nullptr}, {cmd::QuickConnect, "Ctrl+Shift+O", nullptr},
+    {cmd::Disconnect, "Ctrl+Shift+D", nullptr}, {cmd::CaptureSession, "Ctrl+Shift+L", nullptr},
+};
+
 }  // namespace
 
 MainMenu::MainMenu(QMenuBar* bar) : bar_(bar) {
@@ -86,12 +102,18 @@ MainMenu::MainMenu(QMenuBar* bar) : bar_(bar) {
     }
     actions_.value(cmd::PrintTransparent)->setCheckable(true);
     actions_.value(cmd::CaptureSession)->setCheckable(true);
+    for (const Shortcut& s : kShortcuts) {
+        QList<QKeySequence> keys{QKeySequence(s.keys)};
+        if (s.second) keys << QKeySequence(s.second);
+        actions_.value(s.id)->setShortcuts(keys);
+    }
 }
 
 void MainMenu::setOnline(bool online, bool telnetSession) {
     for (int id : kOnlineItems) actions_.value(id)->setEnabled(online);
     actions_.value(cmd::TelnetCommand)->setEnabled(online && telnetSession);
     actions_.value(cmd::Telnetbook)->setEnabled(!online);
+    actions_.value(cmd::QuickConnect)->setEnabled(!online);
 }
 
 QString MainMenu::helpText(int id) {
@@ -124,6 +146,8 @@ QString MainMenu::helpText(int id) {
             return "Select a font";
         case cmd::Telnetbook:
             return "Open Telnetbook";
+        case cmd::QuickConnect:
+            return "Connect to a host by its name or address";
         case cmd::PrintLogfile:
             return "Print session capture file";
         case cmd::PrintTransparent:

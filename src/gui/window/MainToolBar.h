@@ -1,9 +1,12 @@
 #pragma once
-// The toolbar of ten text buttons with pictures and tooltips. Buttons that need a session are
-// hidden offline; the Telnetbook button is hidden online.
+// The toolbar of ten text buttons with pictures and tooltips, and a "Host" field for quick
+// connect. Buttons that need a session are hidden offline; the Telnetbook button and the Host
+// field are hidden online.
 
 #include <QHash>
 #include <QToolBar>
+
+class QLineEdit;
 
 namespace orv::gui {
 
@@ -16,11 +19,18 @@ class MainToolBar : public QToolBar {
     QAction* action(int id) const { return actions_.value(id); }
     void setOnline(bool online);
 
+    // The Host field (host[:port]); Enter asks to connect. Its completion offers recent hosts.
+    QLineEdit* hostField() const { return host_; }
+    void setRecentHosts(const QStringList& hosts);
+
   signals:
     void command(int id);
+    void hostEntered(const QString& text);
 
   private:
     QHash<int, QAction*> actions_;
+    QLineEdit* host_ = nullptr;
+    QAction* hostAction_ = nullptr;
 };
 
 }  // namespace orv::gui

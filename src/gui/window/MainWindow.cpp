@@ -69,19 +69,7 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
 
     // A host from the command line: its entry when one exists, with host and port from the line.
     std::filesystem::path entryFile;  // the entry read, saved back there; none: a new entry
-    if (!options_.host.isEmpty()) {
-        const std::string name = book::EntryNameFromHost(options_.host.toStdString());
-        book::setText(working_.entry_name, name);
-        if (book::isValidEntryName(name)) {
-            if (auto file = book::findEntryFile(location_.folderPath(), name)) {
-                // An unreadable file leaves the defaults.
-                if (book::ReadEntryFile(*file, working_) == 0) entryFile = *file;
-                book::setText(working_.entry_name, name);
-            }
-        }
-        book::setText(working_.host_address, options_.host.toStdString());
-        if (options_.port != 0) working_.port = static_cast<int32_t>(options_.port);
-    }
+    if (!options_.host.isEmpty()) entryFile = loadHostEntry(options_.host, options_.port);
     hostPending_ = options_.connect;
 
     session::SessionConfig config;
@@ -104,6 +92,22 @@ MainWindow::MainWindow(const StartupOptions& options, const session::DataLocatio
     if (view_options_.bookBox)
         QMetaObject::invokeMethod(
             this, [this] { command(cmd::Telnetbook); }, Qt::QueuedConnection);
+}
+
+std::filesystem::path MainWindow::loadHostEntry(const QString& host, unsigned port) {
+    std::filesystem::path entryFile;
+    const std::string name = book::EntryNameFromHost(host.toStdString());
+    book::setText(working_.entry_name, name);
+    if (book::isValidEntryName(name)) {
+        if (auto file = book::findEntryFile(location_.folderPath(), name)) {
+            // An unreadable file leaves the defaults.
+            if (book::ReadEntryFile(*file, working_) == 0) entryFile = *file;
+            book::setText(working_.entry_name, name);
+        }
+    }
+    book::setText(working_.host_address, host.toStdString());
+    if (port != 0) working_.port = static_cast<int32_t>(port);
+    return entryFile;
 }
 
 MainWindow::~MainWindow() {
@@ -138,6 +142,8 @@ void MainWindow::buildWindow() {
     toolbar_ = new MainToolBar(this);
     addToolBar(Qt::TopToolBarArea, toolbar_);
     connect(toolbar_, &MainToolBar::command, this, &MainWindow::command);
+    connect(toolbar_, &MainToolBar::hostEntered, this, &MainWindow::quickConnect);
+    toolbar_->setRecentHosts(recentHosts());
 
     status_ = new MainStatusBar(this);
     setStatusBar(status_);
@@ -145,6 +151,11 @@ void MainWindow::buildWindow() {
     keys_ = std::make_unique<KeyboardHandler>(*session_);
     view_ = new TerminalView(*session_, this);
     view_->setKeyboardHandler(keys_.get());
+    view_->setWordCharacters(
+        settings_->readText("WordCharacters", QString::fromLatin1(term::kDefaultWordCharacters)));
+    connect(view_, &TerminalView::desktopCommand, this, &MainWindow::runDesktopCommand);
+    connect(view_, &TerminalView::findStatus, this,
+            [this](const QString& text) { status_->setHelp(text); });
     setCentralWidget(view_);
     // After the change has been drawn once, so the window's parts have their sizes.
     connect(view_, &TerminalView::terminalSizeChanged, this, &MainWindow::terminalSizeChanged,
@@ -241,6 +252,7 @@ void MainWindow::readViewOptions() { view_options_ = ViewOptions::read(*settings
 void MainWindow::applyBars() {
     toolbar_->setVisible(view_options_.toolbar);
     status_->setVisible(view_options_.statusbar);
+    keys_->setAltSendsEscape(view_options_.altMeta);
 }
 
 bool MainWindow::inputEnabled() const { return menuBar()->isEnabled() && view_->isEnabled(); }

@@ -15,6 +15,7 @@
 #include "gui/prefs/ViewOptions.h"
 #include "gui/transfer/TransferWindow.h"
 #include "gui/window/StartupOptions.h"
+#include "keyboard/DesktopKeys.h"
 #include "session/DataFolder.h"
 
 namespace orv::script {
@@ -74,6 +75,13 @@ class MainWindow : public QMainWindow {
     // cannot be created (the user has been told).
     std::filesystem::path downloadFolder();
 
+    // Quick connect to host[:port] as the command line does: the host's entry when one exists,
+    // else a new working entry from Default.tel. Returns false (after saying why) when the text
+    // is no host or a session is already running or starting.
+    bool quickConnect(const QString& text);
+    // Hosts connected to by quick connect, the latest first.
+    QStringList recentHosts() const;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -92,6 +100,14 @@ class MainWindow : public QMainWindow {
     void setInputEnabled(bool enabled);
     void closeSessionDialogs();
     void openTelnetbook();
+    void openQuickConnect();
+    // Reads the entry of `host` (when a file for it exists) into the working entry and sets its
+    // host and, when nonzero, its port. Returns the file read; empty for a new entry.
+    std::filesystem::path loadHostEntry(const QString& host, unsigned port);
+    void rememberHost(const QString& host);
+    void updateTitle(bool online);
+    // A desktop key from the terminal view runs its menu command when that command is enabled.
+    void runDesktopCommand(keyboard::DesktopAction action);
 
     void onEstablished(const QString& connectedText);
     void onScriptFinished(bool success);

@@ -35,6 +35,9 @@ void MainWindow::command(int id) {
                 openTelnetbook();
             }
             break;
+        case cmd::QuickConnect:
+            openQuickConnect();
+            break;
         case cmd::Exit:
             close();
             break;

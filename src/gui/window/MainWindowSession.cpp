@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "book/TerminalTypes.h"
+#include "book/WindowTitle.h"
 #include "gui/connection/ConnectProgressDialog.h"
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
@@ -107,7 +108,13 @@ void MainWindow::disconnected() {
         Qt::QueuedConnection);
 }
 
+void MainWindow::updateTitle(bool online) {
+    setWindowTitle(QString::fromStdString(book::windowTitle(
+        online, book::textOf(working_.entry_name), book::textOf(working_.host_address))));
+}
+
 void MainWindow::setOnlineState(bool online) {
+    updateTitle(online);
     toolbar_->setOnline(online);
     menu_->setOnline(online, working_.login_protocol == 0);
     updatePrintItems();

@@ -2,11 +2,35 @@
 
 #include <QRegularExpression>
 
+#include "orvanta/Version.h"
+
 namespace orv::gui {
 
 namespace {
 constexpr int kMaxCommandLine = 255;  // characters; a longer command line is refused
+
+bool isNumber(const QString& a) {
+    bool ok = false;
+    a.toLongLong(&ok);
+    return ok;
 }
+
+}  // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: orvanta [--home DIR] [HOST [PORT]]\n"
+        "\n"
+        "A Telnet/Rlogin terminal client. With HOST, connects to it at start (PORT or the\n"
+        "port of the host's Telnetbook entry); without, opens the Telnetbook.\n"
+        "\n"
+        "Options:\n"
+        "  --home DIR   keep the Telnetbook, key map and settings in DIR\n"
+        "  --help       show this text and exit\n"
+        "  --version    show the version and exit\n");
+}
+
+QString versionText() { return QString("orvanta %1").arg(kVersion); }
 
 StartupOptions StartupOptions::parse(const QStringList& arguments) {
     StartupOptions o;
@@ -17,6 +41,13 @@ StartupOptions StartupOptions::parse(const QStringList& arguments) {
             o.home = arguments[++i];
         } else if (a.startsWith("--home=")) {
             o.home = a.mid(7);
+        } else if (a == "--help" || a == "-h" || a == "-?") {
+            o.showHelp = true;
+        } else if (a == "--version") {
+            o.showVersion = true;
+        } else if (a.size() > 1 && a.startsWith('-') && !isNumber(a)) {
+            // A host never starts with "-": an option we do not know is refused, not dialled.
+            if (o.unknownOption.isEmpty()) o.unknownOption = a;
         } else {
             rest << a;
         }
