@@ -199,6 +199,15 @@ TEST_F(DesktopHabits, AltSendsEscapeUnlessTheViewOptionIsOff) {
     EXPECT_FALSE(
         host.received.contains("\x1b"
                                "f"));
+    // The same key delivered straight to the view, as when the window is not the active one
+    // and the menu bar's shortcut never sees it: still the menu, still nothing for the host.
+    host.received.clear();
+    QKeyEvent altF(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+    QApplication::sendEvent(w.view(), &altF);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 1000));
+    file->close();
+    QTest::qWait(50);
+    EXPECT_FALSE(host.received.contains("\x1b"));
 
     onNextDialog<ViewOptionsDialog>([](ViewOptionsDialog& d) {
         ASSERT_TRUE(d.box(106)->isChecked());

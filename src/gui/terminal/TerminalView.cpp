@@ -293,7 +293,7 @@ bool TerminalView::event(QEvent* event) {
 bool TerminalView::focusNextPrevChild(bool) { return false; }
 
 void TerminalView::keyPressEvent(QKeyEvent* event) {
-    if (runDesktopKey(event)) return;
+    if (runDesktopKey(event) || openMenuByMnemonic(event)) return;
     const int vk = KeyboardHandler::virtualKey(*event);
     takenKeys_.removeAll(vk);  // a release missed while the focus was elsewhere
     const bool modifierOnly =

@@ -125,6 +125,7 @@ class TerminalView : public QAbstractScrollArea {
     QString selectionText() const;
     void offerPrimary();
     bool runDesktopKey(QKeyEvent* event);
+    bool openMenuByMnemonic(QKeyEvent* event);
 
     TerminalPainter painter_;
     SelectionController* selection_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 
 #include "gui/terminal/KeyboardHandler.h"
@@ -24,6 +25,31 @@ bool nearby(QPoint a, QPoint b) { return (a - b).manhattanLength() <= 4; }
 }  // namespace
 
 // --- keys --------------------------------------------------------------------------------------
+
+// Alt+letter that names a menu of the window opens that menu and never reaches the host. The
+// menu bar's own shortcut normally takes it first; it does not while the window is not the
+// active one (a dialog just closed, no window manager), and then Alt as Meta would send ESC and
+// the letter to the host.
+bool TerminalView::openMenuByMnemonic(QKeyEvent* event) {
+    if ((event->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) != 0 ||
+        !(event->modifiers() & Qt::AltModifier) || event->key() < Qt::Key_A ||
+        event->key() > Qt::Key_Z)
+        return false;
+    auto* bar = window()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) return false;
+    const QChar letter = QChar(u'a' + (event->key() - Qt::Key_A));
+    for (QAction* action : bar->actions()) {
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(u'&');
+        if (amp < 0 || amp + 1 >= text.size() || text[amp + 1].toLower() != letter) continue;
+        if (!action->isEnabled() || !action->isVisible()) return false;
+        window()->activateWindow();
+        bar->setActiveAction(action);
+        event->accept();
+        return true;
+    }
+    return false;
+}
 
 bool TerminalView::runDesktopKey(QKeyEvent* event) {
     if (!keys_) return false;
