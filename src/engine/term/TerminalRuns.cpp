@@ -24,7 +24,8 @@ bool Terminal::streamQuiet() const {
 // as the per-byte path would hand it over; sequences that follow one another are taken in turn,
 // each after checking again that the stream is quiet (what a sequence did may have changed it).
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
-    if (n == 0 || !(isAsciiPrintable(p[0]) || p[0] == 27) || !streamQuiet()) return 0;
+    if (n == 0 || !(isAsciiPrintable(p[0]) || p[0] == 27) || !streamQuiet() || decoder_.pending())
+        return 0;
     // What the per-byte path does for every byte while the controller is off.
     printer_->resetTerminator();
     std::size_t i = 0;
