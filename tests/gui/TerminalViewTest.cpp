@@ -477,6 +477,26 @@ TEST(TerminalView, CopiedTextFollowsTheCharacterSet) {
     }
 }
 
+// Box drawing is drawn as lines that reach the cell's edges, whether it arrives as UTF-8 or as a
+// CP437 byte.
+TEST(TerminalView, BoxDrawingMeetsTheCellEdgesInEveryCharacterSet) {
+    for (const auto& [set, cross] : {std::pair{book::Charset::Utf8, std::string("\xe2\x94\xbc")},
+                                     std::pair{book::Charset::Cp437, std::string("\xc5")}}) {
+        ViewFixture f;
+        f.entry.ext.charset = set;
+        f.view->applyEntryLook();
+        f.feed(cross);
+        const QImage img = f.grab();
+        const QSize c = f.view->cellSize();
+        const QColor ink = img.pixelColor(c.width() / 2, c.height() / 2);
+        EXPECT_NE(ink, img.pixelColor(0, 0)) << "the centre is drawn";
+        for (int y = 0; y < c.height(); ++y)
+            EXPECT_EQ(img.pixelColor(c.width() / 2, y), ink) << "row " << y;
+        for (int x = 0; x < c.width(); ++x)
+            EXPECT_EQ(img.pixelColor(x, c.height() / 2), ink) << "column " << x;
+    }
+}
+
 TEST(TerminalView, TypingReturnsTheViewToTheLiveScreen) {
     ViewFixture f;
     gui::KeyboardHandler keys(*f.session);

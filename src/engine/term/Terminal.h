@@ -139,6 +139,8 @@ class Terminal {
     std::size_t fastRun(const uint8_t* p, std::size_t n);
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
+    std::size_t utf8Run(const uint8_t* p, std::size_t n);
+    bool decodesAtOnce() const;
     bool streamQuiet() const;     // no watcher and no Telnet command wants to see single bytes
     bool zmodemTakes(uint8_t b);  // the ZMODEM detector's step
     bool watchingLines() const;   // a wait hook sees the lines after every character

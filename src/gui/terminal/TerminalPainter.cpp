@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gui/terminal/BoxDrawing.h"
 #include "term/ScreenModel.h"
 
 namespace orv::gui {
@@ -12,6 +13,8 @@ namespace orv::gui {
 namespace {
 
 QColor inverted(const QColor& c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+
+bool isBoxGlyph(QChar g) { return g.unicode() >= 0x2500 && g.unicode() <= 0x259F; }
 
 }  // namespace
 
@@ -46,7 +49,9 @@ void TerminalPainter::drawRun(QPainter& p, int x, int y, const QString& text,
 
 void TerminalPainter::drawCell(QPainter& p, int x, int y, int cells, const QString& text,
                                const CellColors& colors) const {
-    p.fillRect(QRect(x, y, cells * cellW_, cellH_), colors.background);
+    const QRect rect(x, y, cells * cellW_, cellH_);
+    p.fillRect(rect, colors.background);
+    if (text.size() == 1 && drawBoxCharacter(p, rect, text[0].unicode(), colors.text)) return;
     p.setPen(colors.text);
     p.drawText(QPoint(x, y + ascent_), text);
 }
@@ -95,6 +100,12 @@ void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int 
             drawCell(p, (c - offset) * cellW_, y, cells,
                      QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size())), colors);
             runStart = c + cells;
+            continue;
+        }
+        if (isBoxGlyph(glyphs_[b])) {  // a code page's line-drawing glyph: drawn as lines
+            flush(c + 1);
+            drawCell(p, (c - offset) * cellW_, y, 1, QString(glyphs_[b]), colors);
+            runStart = c + 1;
             continue;
         }
         if (run.isEmpty() || !(colors == runColors)) {
