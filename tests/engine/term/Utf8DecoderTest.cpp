@@ -6,6 +6,7 @@
 
 #include "term/CharWidth.h"
 #include "term/Utf8Decoder.h"
+#include "term/Utf8Text.h"
 
 using namespace orv::term;
 
@@ -93,6 +94,18 @@ TEST(Utf8Decoder, PendingUntilTheSequenceIsComplete) {
     d.reset();
     d.feed('x', put);
     EXPECT_EQ(out, U"\u4E2Dx");
+}
+
+// Typed and pasted text in a single-byte set: each character's byte, "?" for one the set lacks;
+// text that is not UTF-8 at all (raw bytes from a C locale) goes unchanged.
+TEST(Utf8Text, TypedTextInACodePage) {
+    EXPECT_EQ(toCodePage("caf\xc3\xa9 \xe2\x82\xac\xe4\xb8\xad", CodePage::Windows1252),
+              "caf\xe9 \x80?");
+    EXPECT_EQ(toCodePage("\xd0\xb4\xe2\x94\x80", CodePage::Koi8R), "\xc4\x80");
+    EXPECT_EQ(toCodePage("caf\xe9", CodePage::Windows1252), "caf\xe9");
+    EXPECT_EQ(toCodePage("\xef\xbf\xbd", CodePage::Cp437), "?");  // a real U+FFFD
+    EXPECT_EQ(fromUtf8("a\xef\xbf\xbd"), std::u32string(U"a\uFFFD"));
+    EXPECT_EQ(fromUtf8("a\xef\xbf"), std::nullopt);
 }
 
 TEST(CharWidth, ClassesFromTheUnicodeData) {
