@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -12,11 +13,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "gui/prefs/KeyDefinitionDialog.h"
 #include "gui/prefs/KeyMapInstall.h"
 #include "gui/prefs/KeymapEditor.h"
 #include "gui/terminal/KeyboardHandler.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 namespace {
@@ -219,6 +222,33 @@ TEST_F(Keyboard, KeysReachTheHostAsTheModesSay) {
         modes = saved;
         entry.backspace_is_delete = savedBs;
         entry.ext = {};
+    }
+}
+
+// Transmit sends the clipboard's text in the entry's character set.
+TEST_F(Keyboard, PastedTextLeavesInTheEntrysCharacterSet) {
+    orv::gui::TerminalView view(*session);
+    const struct {
+        std::optional<orv::book::Charset> set;
+        QByteArray bytes;
+    } cases[] = {
+        {std::nullopt, "caf\xc3\xa9 \xe4\xb8\xad."},
+        {orv::book::Charset::Windows1252, "caf\xe9 ?."},
+        {orv::book::Charset::Koi8R, "caf? ?."},
+    };
+    for (const auto& c : cases) {
+        entry.ext.charset = c.set;
+        view.applyEntryLook();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("caf\xc3\xa9 \xe4\xb8\xad."));
+        QByteArray got;
+        view.transmitClipboard();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                got += host->readAll();
+                return got.endsWith('.');
+            },
+            10000));
+        EXPECT_EQ(got, c.bytes);
     }
 }
 
