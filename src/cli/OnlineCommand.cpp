@@ -291,10 +291,11 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (o.firewallHost) entry.use_firewall = 1;
     if (o.captureOverwrite) entry.capture_enabled = 1;
     if (o.charset) entry.ext.charset = o.charset;
-    // Typed text arrives in UTF-8; a single-byte set sends each character as its own byte.
+    // Typed and expected text arrives in UTF-8; a single-byte set has each character as its
+    // own byte.
     if (const book::Charset charset = book::entryCharset(entry); charset != book::Charset::Utf8)
         for (OnlineStep& step : o.steps)
-            if (step.kind == OnlineStep::Type)
+            if (step.kind == OnlineStep::Type || step.kind == OnlineStep::Expect)
                 step.text = term::toCodePage(step.text, term::codePageOf(charset));
 
     session::SessionConfig config;

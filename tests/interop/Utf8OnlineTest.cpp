@@ -19,7 +19,8 @@ std::string run(const QStringList& args) {
 }  // namespace
 
 // The host's UTF-8 (printf's octal escapes, so the shell's locale cannot change it) shows as sent,
-// wide and box-drawing characters included; typed non-ASCII text comes back through cat.
+// wide and box-drawing characters included; typed non-ASCII text comes back through cat, and
+// --expect finds it.
 TEST(Utf8Online, HostTextShowsAsSentAndTypedTextComesBackThroughCat) {
     Peer peer(Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
@@ -42,6 +43,8 @@ TEST(Utf8Online, HostTextShowsAsSentAndTypedTextComesBackThroughCat) {
              "cat^M",
              "--type",
              "caf\xc3\xa9 \xe4\xb8\xad^M",
+             "--expect",
+             "\xc3\xa9 \xe4\xb8\xad",
              "--sleep",
              "300",
              "--type",
@@ -56,8 +59,8 @@ TEST(Utf8Online, HostTextShowsAsSentAndTypedTextComesBackThroughCat) {
         << out;
 }
 
-// In Windows-1252 the typed "é" leaves as one byte E9 (od shows it), and the dump prints the
-// stored bytes as before.
+// In Windows-1252 the typed "é" leaves as one byte E9 (od shows it), --expect finds "é" as that
+// byte, and the dump prints the stored bytes as before.
 TEST(Utf8Online, SingleByteSetSendsAndShowsBytes) {
     Peer peer(Peer::Kind::TelnetdShell);
     ASSERT_TRUE(peer.ok()) << peer.error();
@@ -65,7 +68,7 @@ TEST(Utf8Online, SingleByteSetSendsAndShowsBytes) {
     const std::string out = run({"--home", home.path(), "--charset", "cp1252", "127.0.0.1",
                                  QString::number(peer.port()), "--expect", "$ ", "--type",
                                  "printf '\\351|'; echo \xc3\xa9 | od -An -tx1^M", "--expect",
-                                 "e9 0a", "--dump-screen"});
+                                 "\xc3\xa9| e9 0a", "--dump-screen"});
     EXPECT_NE(out.find("\xe9|"), std::string::npos) << out;
     EXPECT_NE(out.find(" e9 0a\n"), std::string::npos) << out;
 }

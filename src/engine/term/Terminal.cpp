@@ -6,6 +6,7 @@
 #include "net/TelnetHandler.h"
 #include "term/Emulations.h"
 #include "term/TerminalText.h"
+#include "term/WatchedText.h"
 
 namespace orv::term {
 
@@ -434,9 +435,10 @@ void Terminal::printable(uint8_t b) {
     }
     l.text[static_cast<size_t>(col)] = b;
     s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
-    if (watchingLines())
-        wait_->lineWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
-                                            static_cast<size_t>(col) + 1));
+    if (watchingLines()) {
+        std::string text;
+        wait_->lineWritten(watchedText(s, s.slotOfRow(s.cursorRow), col + 1, text));
+    }
     s.cursorCol = col + 1;
     l.length = static_cast<int16_t>(std::max<int>(l.length, col + 1));
     s.markRow(s.cursorRow);

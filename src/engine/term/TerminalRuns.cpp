@@ -7,6 +7,7 @@
 #include "net/TelnetHandler.h"
 #include "term/Terminal.h"
 #include "term/TerminalText.h"
+#include "term/WatchedText.h"
 
 namespace orv::term {
 
@@ -135,10 +136,11 @@ void Terminal::copyText(const uint8_t* p, std::size_t len, bool watched) {
         storeOnCursorRow(col, p + i, take);
         i += take;
         if (watched && watchingLines()) {
-            const ScreenLine& l = s.rowLine(s.cursorRow);
-            wait_->runWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
-                                               static_cast<std::size_t>(col) + take),
-                              static_cast<std::size_t>(col));
+            std::string buffer;
+            std::size_t first = static_cast<std::size_t>(col);
+            const std::string_view text = watchedText(s, s.slotOfRow(s.cursorRow),
+                                                      col + static_cast<int>(take), buffer, &first);
+            wait_->runWritten(text, first);
         }
     }
 }

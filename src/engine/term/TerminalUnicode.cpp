@@ -6,6 +6,7 @@
 #include "term/CharWidth.h"
 #include "term/Terminal.h"
 #include "term/TerminalText.h"
+#include "term/WatchedText.h"
 
 namespace orv::term {
 
@@ -105,9 +106,10 @@ void Terminal::printWide(char32_t c, int width) {
     s.cursorCol = col + width;
     l.length = static_cast<int16_t>(std::max<int>(l.length, col + width));
     s.markRow(s.cursorRow);
-    if (watchingLines())
-        wait_->lineWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
-                                            static_cast<std::size_t>(col + width)));
+    if (watchingLines()) {
+        std::string text;
+        wait_->lineWritten(watchedText(s, slot, col + width, text));
+    }
 }
 
 // A combining mark joins the character left of the cursor (the left half of a wide one). At the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "net/HostOutput.h"
 #include "term/Find.h"
@@ -80,6 +81,33 @@ TEST_F(Utf8Screen, FindMatchesCharactersAndNamesTheirColumn) {
     // The dump prints the cells as UTF-8, escaped as in the single-byte sets.
     EXPECT_EQ(term::lineText(terminal.screen(), slot(0)),
               "\\\\ na\xc3\xafve \xe4\xb8\xad\xe6\x96\x87 tail");
+}
+
+// A line watcher (WAITSTRING, --expect) reads the characters as UTF-8, after each character and
+// for runs of ASCII text copied at once.
+TEST_F(Utf8Screen, LineWatchersReadTheCharacters) {
+    struct Watcher : term::WaitHook {
+        bool runs = false;
+        std::vector<std::string> lines;
+        bool watchingLines() const override { return true; }
+        bool takesRuns() const override { return runs; }
+        void lineWritten(std::string_view text) override { lines.emplace_back(text); }
+    };
+    for (bool runs : {false, true}) {
+        Watcher w;
+        w.runs = runs;
+        terminal.setWaitHook(&w);
+        show(
+            "\r\n\xc3\xa9\xe4\xb8\xad"
+            "ab");
+        const std::vector<std::string> want = {"\xc3\xa9", "\xc3\xa9\xe4\xb8\xad",
+                                               "\xc3\xa9\xe4\xb8\xad"
+                                               "a",
+                                               "\xc3\xa9\xe4\xb8\xad"
+                                               "ab"};
+        EXPECT_EQ(w.lines, want) << (runs ? "runs" : "characters");
+        terminal.setWaitHook(nullptr);
+    }
 }
 
 // Switching to a single-byte set keeps the byte cells; characters only UTF-8 could hold become
