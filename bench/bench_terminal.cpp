@@ -4,7 +4,8 @@
 // available. Google Benchmark prints its usual table; the summary after it gives MB/s and the
 // ratio ours/libvterm per input from interleaved passes (each of the three in turn, several
 // rounds, the fastest pass of each kept), so that other load on a shared machine favours neither
-// side. Rates are per CPU second. Also prints the memory of a 3000-line screen model.
+// side. Rates are per CPU second. Also prints the memory of a 3000-line screen model. The terminal
+// runs in a single-byte character set here; bench_terminal_utf8 measures UTF-8 mode.
 //
 // Options besides Google Benchmark's: --input_mb=N sets the size of each input (default 50),
 // --rounds=N the interleaved rounds of the summary (default 5; 0 leaves it out).
@@ -229,6 +230,7 @@ using Feed = std::function<void(const std::string&)>;
 Feed orvantaFeed(int type) {
     auto entry = std::make_shared<orv::book::SessionEntry>();
     entry->terminal_type = static_cast<int16_t>(type);
+    entry->ext.charset = orv::book::Charset::Windows1252;  // the single-byte cells
     auto out = std::make_shared<orv::net::NullHostOutput>();
     auto terminal = std::make_shared<orv::term::Terminal>(*entry, *out, 3000);
     return [entry, out, terminal](const std::string& data) {

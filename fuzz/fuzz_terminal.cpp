@@ -3,7 +3,8 @@
 // values, a user action such as a height change). The model's invariants are checked after
 // every chunk; a violation aborts. A second terminal with an idle capture hook attached takes
 // every byte one at a time; its state must stay the same as that of the first, which takes runs
-// of text and sequence bytes at once.
+// of text and sequence bytes at once. Bit 7 of the first byte picks Windows-1252 instead of
+// UTF-8; header 9 switches between the two in the middle of the stream.
 
 #include <algorithm>
 #include <cstdio>
@@ -77,6 +78,10 @@ void requireSame(term::Terminal& a, term::Terminal& b) {
                 "same lines both ways");
         require(std::memcmp(s.attrs(slot), t.attrs(slot), term::kLineCells) == 0,
                 "same attributes both ways");
+        require(s.unicode() == t.unicode(), "same character set both ways");
+        if (s.unicode())
+            for (int c = 0; c < term::kLineCells; ++c)
+                require(s.cellText(slot, c) == t.cellText(slot, c), "same characters both ways");
     }
     require(s.cursorRow == t.cursorRow && s.cursorCol == t.cursorCol &&
                 s.crPending == t.crPending && s.colBeforeReturn == t.colBeforeReturn &&
@@ -124,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.scroll_lock = (opts & 32) ? 1 : 0;
     entry.term_height = static_cast<int16_t>((opts & 64) ? 24 + pick % 8 : 24);
     const int ring = (opts & 128) ? 24 : 100;
+    if (pick & 128) entry.ext.charset = book::Charset::Windows1252;
 
     book::SessionEntry slowEntry = entry;
     net::RecordingHostOutput out, slowOut;
@@ -174,6 +180,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case 8:
                     e.display_controls = !e.display_controls;
                     break;
+                case 9:
+                    e.ext.charset = e.ext.charset == book::Charset::Utf8
+                                        ? book::Charset::Windows1252
+                                        : book::Charset::Utf8;
+                    each->applyCharset();
+                    break;
                 default:
                     each->feed(std::span(data + at, std::min<size_t>(size - at, h)));
                     break;
@@ -181,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (h == 0 || h == 1 || h == 4 || h == 5 || h == 7)
             ++at;
-        else if (h > 8)
+        else if (h > 9)
             at += std::min<size_t>(size - at, h);
         requireSame(t, slow);
         require(out.all == slowOut.all, "same answers both ways");

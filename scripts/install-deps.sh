@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  libvterm-dev
+  libvterm-dev libutf8proc-dev
   xvfb xauth
   inetutils-telnetd inetutils-telnet socat lrzsz ckermit vttest
   rsh-redone-server rsh-redone-client expect

@@ -5,6 +5,7 @@
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
 #include "cli/CliMessage.h"
+#include "session/EntrySidecar.h"
 #include "session/Settings.h"
 #include "session/StartupEntry.h"
 
@@ -48,12 +49,21 @@ std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& loca
         return std::nullopt;
     }
     std::string error;
-    if (book::ReadEntryFile(*found, entry, &error) != 0) {
+    if (session::readEntryAndSidecar(*found, entry, &error) != 0) {
         printError(err, option + ": " + error);
         return std::nullopt;
     }
     if (file) *file = *found;
     return entry;
+}
+
+std::string charsetRefusal(const std::string& value) {
+    std::string known;
+    for (std::size_t i = 0; i < book::kCharsets.size(); ++i) {
+        if (i > 0) known += i + 1 == book::kCharsets.size() ? " or " : ", ";
+        known += book::charsetKey(book::kCharsets[i]);
+    }
+    return "\"" + value + "\" is not " + known;
 }
 
 }  // namespace orv::cli

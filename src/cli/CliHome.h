@@ -28,4 +28,7 @@ std::optional<book::SessionEntry> loadEntryFor(const session::DataLocation& loca
                                                const std::string& option, std::ostream& err,
                                                std::filesystem::path* file = nullptr);
 
+// Why a --charset value is refused: it names none of the character sets.
+std::string charsetRefusal(const std::string& value);
+
 }  // namespace orv::cli

@@ -1,5 +1,6 @@
 // orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
-//             [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file F]
+//             [--charset SET] [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file
+//             F]
 //             [--capture[=append|overwrite]] [--protocol NAME] [--download-dir DIR]
 //             [HOST [PORT]] [STEP...]
 // STEP: --expect TEXT, --type TEXT, --script FILE, --sleep MS, --send FILE[,FILE...],
@@ -23,6 +24,7 @@
 #include "session/Settings.h"
 #include "session/TransferEngines.h"
 #include "term/Terminal.h"
+#include "term/Utf8Text.h"
 
 namespace orv::cli {
 
@@ -44,6 +46,7 @@ struct OnlineOptions {
     std::optional<int> connectTimeout;     // the first --timeout also limits the connection
     std::optional<xfer::TransferProtocol> transferProtocol;  // --protocol, for every transfer
     std::optional<std::string> downloadDir;
+    std::optional<book::Charset> charset;
 };
 
 std::optional<long> number(const std::string& text) {
@@ -97,6 +100,10 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             o.user = v;
         } else if (a == "--term") {
             if (!ranged(1, 10, o.term)) return false;
+        } else if (a == "--charset") {
+            if (!value(v)) return needsValue();
+            o.charset = book::charsetFromKey(v);
+            if (!o.charset) return bad(a, charsetRefusal(v));
         } else if (a == "--columns") {
             if (!value(v)) return needsValue();
             if (v != "80" && v != "132") return bad(a, "\"" + v + "\" is not 80 or 132");
@@ -283,6 +290,13 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (o.rows) entry.term_height = static_cast<int16_t>(*o.rows);
     if (o.firewallHost) entry.use_firewall = 1;
     if (o.captureOverwrite) entry.capture_enabled = 1;
+    if (o.charset) entry.ext.charset = o.charset;
+    // Typed and expected text arrives in UTF-8; a single-byte set has each character as its
+    // own byte.
+    if (const book::Charset charset = book::entryCharset(entry); charset != book::Charset::Utf8)
+        for (OnlineStep& step : o.steps)
+            if (step.kind == OnlineStep::Type || step.kind == OnlineStep::Expect)
+                step.text = term::toCodePage(step.text, term::codePageOf(charset));
 
     session::SessionConfig config;
     config.dataFolder = location->folderPath();
@@ -314,6 +328,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         if (o.rows) e.term_height = asLoaded.term_height;
         if (o.firewallHost) e.use_firewall = asLoaded.use_firewall;
         if (o.captureOverwrite) e.capture_enabled = asLoaded.capture_enabled;
+        if (o.charset) e.ext.charset = asLoaded.ext.charset;
     };
 
     // Transfers: the protocol given, else the entry's; the download folder given, else the

@@ -12,6 +12,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMessage.h"
 #include "term/ScreenDump.h"
+#include "term/WatchedText.h"
 
 namespace orv::cli {
 
@@ -199,10 +200,10 @@ void OnlineRun::runStep(const OnlineStep& step) {
 
 bool OnlineRun::cursorRowMatches() const {
     const term::ScreenModel& s = const_cast<OnlineRun*>(this)->session_.terminal().screen();
-    const term::ScreenLine& line = s.line(s.slotOfRow(s.cursorRow));
-    const int end = std::min<int>(line.length, std::min(s.cursorCol, term::kLineCells));
-    const std::string text(reinterpret_cast<const char*>(line.text.data()),
-                           static_cast<size_t>(std::max(0, end)));
+    const int slot = s.slotOfRow(s.cursorRow);
+    const int end = std::min<int>(s.line(slot).length, std::min(s.cursorCol, term::kLineCells));
+    std::string buffer;
+    const std::string text(term::watchedText(s, slot, end, buffer));
     return upperCased(text).find(expectUpper_) != std::string::npos;
 }
 

@@ -105,7 +105,7 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     auto options =
         parseOptions(args,
                      {"--replay", "--home", "--entry", "--term", "--columns", "--rows",
-                      "--scrollback", "--replies"},
+                      "--scrollback", "--replies", "--charset"},
                      {"--rlogin", "--dump-screen", "--dump-attributes", "--dump-history"}, err);
     if (!options) return kExitUsage;
     const std::string* input = options->value("--replay");
@@ -132,6 +132,13 @@ int replayMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (columns) entry.wide_columns = columns == 132 ? 1 : 0;
     if (rows) entry.term_height = static_cast<int16_t>(rows);
     if (options->flags.count("--rlogin")) entry.login_protocol = 1;
+    if (const std::string* charset = options->value("--charset")) {
+        entry.ext.charset = book::charsetFromKey(*charset);
+        if (!entry.ext.charset) {
+            printError(err, "--charset: " + charsetRefusal(*charset));
+            return kExitUsage;
+        }
+    }
 
     const File file = openInput(*input);
     // The road a session's bytes take: the same pipeline, the same encoding of the answers.

@@ -4,6 +4,7 @@
 #include "net/OnlineClock.h"
 #include "net/TelnetDataOutput.h"
 #include "net/TelnetHandler.h"
+#include "session/EntrySidecar.h"
 
 namespace orv::session {
 
@@ -301,8 +302,7 @@ void Session::end(bool byHost) {
     restoreCorrected();
     book::SessionEntry toSave = entry_;
     if (config_.beforeSave) config_.beforeSave(toSave);
-    if (book::SaveWorkingEntry(config_.dataFolder, toSave, config_.entryFile, &message, &detail) !=
-        0)
+    if (saveEntryAndSidecar(config_.dataFolder, toSave, config_.entryFile, &message, &detail) != 0)
         emit saveFailed(QString::fromStdString(message), QString::fromStdString(detail));
     // The entry was saved with capture_enabled as it is; the held bytes are written now.
     if (capture_->on()) {

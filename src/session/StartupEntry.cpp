@@ -1,6 +1,8 @@
 #include "session/StartupEntry.h"
 
 #include "book/DefaultEntry.h"
+#include "book/EntryFiles.h"
+#include "session/EntrySidecar.h"
 
 namespace orv::session {
 
@@ -15,6 +17,9 @@ book::SessionEntry loadStartupDefaultEntry(const DataLocation& location, const S
     std::string why;
     if (book::LoadDefaultEntry(folder, entry, &why) != 0 && problem)
         *problem = QString::fromStdString(why);
+    // Default.ini: the extension settings new entries start with.
+    entry.ext =
+        readSidecar(book::findEntryFile(folder, "Default").value_or(folder / "Default.tel"));
     return entry;
 }
 

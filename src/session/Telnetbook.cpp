@@ -6,6 +6,7 @@
 
 #include "book/EntryFile.h"
 #include "book/EntryFiles.h"
+#include "session/EntrySidecar.h"
 
 namespace orv::session {
 
@@ -57,7 +58,7 @@ std::vector<BookEntry> listEntries(const fs::path& folder) {
 }
 
 bool readEntry(const fs::path& file, book::SessionEntry& entry, fs::path& entryFile) {
-    if (file.empty() || book::ReadEntryFile(file, entry) != 0) return false;
+    if (file.empty() || readEntryAndSidecar(file, entry) != 0) return false;
     entryFile = file;
     return true;
 }
@@ -69,11 +70,7 @@ std::string entryAddress(const fs::path& file) {
 }
 
 bool deleteEntry(const fs::path& file, std::string* error) {
-    std::error_code ec;
-    if (fs::remove(file, ec)) return true;
-    if (error)
-        *error = "cannot delete " + file.string() + (ec ? ": " + ec.message() : std::string());
-    return false;
+    return deleteEntryAndSidecar(file, error);
 }
 
 int ValidateEntry(const book::SessionEntry& entry, BookMessage* message) {
@@ -91,7 +88,7 @@ int ValidateEntry(const book::SessionEntry& entry, BookMessage* message) {
 int SaveEditedEntry(const fs::path& folder, const book::SessionEntry& entry, fs::path& entryFile,
                     BookMessage* message) {
     std::string text, detail;
-    if (book::SaveWorkingEntry(folder, entry, entryFile, &text, &detail) == 0) return 0;
+    if (saveEntryAndSidecar(folder, entry, entryFile, &text, &detail) == 0) return 0;
     if (message) *message = BookMessage::saveFailed(QString::fromStdString(detail));
     return -1;
 }
@@ -104,7 +101,10 @@ EditorKeep::EditorKeep(const book::SessionEntry& entry) : port_(entry.port) {
 void EditorKeep::restore(book::SessionEntry& entry) const {
     auto image = book::serialize(entry);
     std::copy(head_.begin(), head_.end(), image.begin());
+    const book::EntryExtensions ext =
+        entry.ext;  // not in the image: left as the sub-dialogs set it
     entry = book::deserialize(image);
+    entry.ext = ext;
     entry.port = port_;
 }
 

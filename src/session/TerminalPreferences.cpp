@@ -40,6 +40,7 @@ PrefsForm TerminalPreferences::open(book::SessionEntry& record, const PrefsConte
     f.keypadApplication = context.connected ? context.liveKeypad : record.keypad_application != 0;
     f.stripHighBit = record.strip_high_bit != 0;
     f.resizeMode = record.resize_mode >= 0 && record.resize_mode <= 2 ? record.resize_mode : 0;
+    f.charset = f.charsetAtOpening = book::entryCharset(record);
     return f;
 }
 
@@ -135,6 +136,10 @@ PrefsOutcome TerminalPreferences::apply(const PrefsForm& form, const PrefsContex
     record.keypad_application = form.keypadApplication ? 1 : 0;
     if (live) live->setKeypadApplication(form.keypadApplication);
     record.strip_high_bit = form.stripHighBit ? 1 : 0;
+    if (form.charset != form.charsetAtOpening) {
+        record.ext.charset = form.charset;
+        if (live) live->applyCharset();
+    }
     return out;
 }
 

@@ -45,6 +45,10 @@ struct PrefsForm {
     bool keypadApplication = false;
     bool stripHighBit = false;
     int resizeMode = 0;  // 0 None, 1 Term, 2 Font
+    // "Character set": shown as the entry uses it; stored only when chosen anew, so that an entry
+    // following its font's script keeps doing so.
+    book::Charset charset = book::Charset::Utf8;
+    book::Charset charsetAtOpening = book::Charset::Utf8;
     bool operator==(const PrefsForm&) const = default;
 };
 

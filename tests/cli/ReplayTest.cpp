@@ -77,11 +77,31 @@ TEST_F(Replay, OptionsShapeTheTerminal) {
     EXPECT_EQ(lines.size(), 31);  // 30 rows and the empty rest after the last newline
     EXPECT_EQ(lines[0].size(), 264);
 
-    const ReplayRun s = replay({"--replay", in, "--rlogin", "--term", "1"});
+    const ReplayRun s = replay({"--replay", in, "--rlogin", "--term", "1", "--charset", "cp1252"});
     EXPECT_TRUE(
         s.out.startsWith("a\xff"
                          "bc\n"))
         << s.out.toStdString();
+}
+
+// UTF-8 (the default without an OEM font) dumps the characters as UTF-8; a single-byte set dumps
+// the stored bytes.
+TEST_F(Replay, DumpFollowsTheCharacterSet) {
+    const QString in = file("in", "caf\xc3\xa9 \xe4\xb8\xad\xff\r\n");
+    const struct {
+        QStringList options;
+        QByteArray row;
+    } cases[] = {
+        {{"--rlogin"}, "caf\xc3\xa9 \xe4\xb8\xad\xef\xbf\xbd\n"},
+        {{"--charset", "UTF-8", "--rlogin"}, "caf\xc3\xa9 \xe4\xb8\xad\xef\xbf\xbd\n"},
+        {{"--charset", "koi8-r", "--rlogin"}, "caf\xc3\xa9 \xe4\xb8\xad\xff\n"},
+    };
+    for (const auto& c : cases) {
+        const ReplayRun r = replay(QStringList{"--replay", in} + c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(c.row))
+            << c.options.join(' ').toStdString() << ": " << r.out.toStdString();
+    }
 }
 
 TEST_F(Replay, WorkingEntryComesFromTheDataFolder) {
@@ -154,6 +174,7 @@ TEST_F(Replay, BadOptionsAndFilesExitWithUsage) {
         {{"--replay", in, "--columns", "100"}, "--columns"},
         {{"--replay", in, "--rows", "23"}, "--rows"},
         {{"--replay", in, "--scrollback", "3001"}, "--scrollback"},
+        {{"--replay", in, "--charset", "latin-9"}, "is not utf-8, cp437, cp1252"},
         {{"--replay", in, "--bogus"}, "--bogus"},
         {{"--replay", dir.filePath("absent")}, "absent"},
         {{"--replay", dir.path()}, "cannot read"},  // a folder is not read as an empty file

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -12,11 +13,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "gui/prefs/KeyDefinitionDialog.h"
 #include "gui/prefs/KeyMapInstall.h"
 #include "gui/prefs/KeymapEditor.h"
 #include "gui/terminal/KeyboardHandler.h"
+#include "gui/terminal/TerminalView.h"
 #include "session/Session.h"
 
 namespace {
@@ -126,6 +129,9 @@ TEST_F(Keyboard, KeysReachTheHostAsTheModesSay) {
         QByteArray expected;
     };
     auto none = [](orv::term::TerminalModes&, orv::book::SessionEntry&) {};
+    auto cp1252 = [](orv::term::TerminalModes&, orv::book::SessionEntry& e) {
+        e.ext.charset = orv::book::Charset::Windows1252;
+    };
     const Case cases[] = {
         {"plain letter", none, {{Qt::Key_A, Qt::NoModifier, "a"}}, "a"},
         {"shifted letter", none, {shiftDown, {Qt::Key_A, Qt::ShiftModifier, "A"}, shiftUp}, "A"},
@@ -136,17 +142,26 @@ TEST_F(Keyboard, KeysReachTheHostAsTheModesSay) {
          {ctrlDown, {Qt::Key_BracketLeft, Qt::ControlModifier}, ctrlUp},
          "\x1b"},
         {"latin-1 character",
-         none,
+         cp1252,
          {{Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9))}},
          "\xe9"},
         {"windows-1252 character",
-         none,
+         cp1252,
          {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x20ac))}},
          "\x80"},
         {"character outside the code page",
-         none,
+         cp1252,
          {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x4e2d))}},
          ""},
+        {"koi8-r character",
+         [](auto&, auto& e) { e.ext.charset = orv::book::Charset::Koi8R; },
+         {{Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x0436))}},
+         "\xd6"},
+        {"utf-8 characters",
+         none,
+         {{Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0xe9))},
+          {Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x4e2d))}},
+         "\xc3\xa9\xe4\xb8\xad"},
         {"up", none, {{Qt::Key_Up}}, "\x1b[A"},
         {"up, cursor keys in application mode",
          [](auto& m, auto&) { m.cursorKeysApplication = true; },
@@ -207,6 +222,34 @@ TEST_F(Keyboard, KeysReachTheHostAsTheModesSay) {
         EXPECT_EQ(keys(c.keys), c.expected);
         modes = saved;
         entry.backspace_is_delete = savedBs;
+        entry.ext = {};
+    }
+}
+
+// Transmit sends the clipboard's text in the entry's character set.
+TEST_F(Keyboard, PastedTextLeavesInTheEntrysCharacterSet) {
+    orv::gui::TerminalView view(*session);
+    const struct {
+        std::optional<orv::book::Charset> set;
+        QByteArray bytes;
+    } cases[] = {
+        {std::nullopt, "caf\xc3\xa9 \xe4\xb8\xad."},
+        {orv::book::Charset::Windows1252, "caf\xe9 ?."},
+        {orv::book::Charset::Koi8R, "caf? ?."},
+    };
+    for (const auto& c : cases) {
+        entry.ext.charset = c.set;
+        view.applyEntryLook();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("caf\xc3\xa9 \xe4\xb8\xad."));
+        QByteArray got;
+        view.transmitClipboard();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                got += host->readAll();
+                return got.endsWith('.');
+            },
+            10000));
+        EXPECT_EQ(got, c.bytes);
     }
 }
 

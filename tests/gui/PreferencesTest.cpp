@@ -122,6 +122,26 @@ TEST_F(GuiTest, TerminalPreferencesRefusesHeightAndScrollRangeOutsideTheirLimits
     EXPECT_EQ(third.form().scrollRange, 2000u);
 }
 
+// The "Character set" list names the sets as the user knows them and opens on the entry's own.
+TEST_F(GuiTest, TerminalPreferencesChoosesTheCharacterSet) {
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    book::SessionEntry record;
+    record.font.charset = 255;  // OEM/DOS script: CP437 without a setting of its own
+    TerminalPreferencesDialog d(record, w.session(), w.settings(), &w);
+    d.show();
+    auto* sets = static_cast<QComboBox*>(d.control(TerminalPreferencesDialog::kCharsetId));
+    ASSERT_NE(sets, nullptr);
+    QStringList names;
+    for (int i = 0; i < sets->count(); ++i) names << sets->itemText(i);
+    EXPECT_EQ(names, QStringList({"UTF-8", "OEM/DOS (CP437)", "Windows-1252", "ISO-8859-1",
+                                  "ISO-8859-15", "KOI8-R"}));
+    EXPECT_EQ(sets->currentText(), "OEM/DOS (CP437)");
+    sets->setCurrentIndex(sets->findText("KOI8-R"));
+    clickButton(d, "OK");
+    EXPECT_EQ(record.ext.charset, book::Charset::Koi8R);
+}
+
 TEST_F(GuiTest, CancelKeepsTheTypeAndTheKeyMapOfTheTypeAtOpening) {
     setSetting("Bookbox", "0");
     MainWindow& w = start();

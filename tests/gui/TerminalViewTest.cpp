@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <string>
 
 #include "book/SessionEntry.h"
@@ -448,27 +449,52 @@ TEST(TerminalView, ScrollBarsFollowAModelChangeMadeOutsideAReceive) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 132 - f.view->visibleColumns(); }));
 }
 
-TEST(TerminalView, CopiedBytesAboveAsciiFollowTheFontsCharacterSet) {
+// Without a setting of its own an entry speaks UTF-8, or CP437 when its font's script is OEM/DOS.
+TEST(TerminalView, CopiedTextFollowsTheCharacterSet) {
     struct Case {
         const char* face;
         uint8_t charset;
+        std::optional<book::Charset> set;
         QString text;
     };
     const Case cases[] = {
-        {"Terminal", 1, QString::fromUtf16(u"\u2500\u00C7")},   // the face "Terminal" shows CP437
-        {"Courier", 255, QString::fromUtf16(u"\u2500\u00C7")},  // so does the OEM character set
-        {"Courier", 0, QString::fromUtf16(u"\u00C4\u20AC")},    // otherwise Windows-1252
+        {"Terminal", 1, std::nullopt, QString::fromUtf16(u"\u0100")},  // C4 80 is one character
+        {"Courier", 255, std::nullopt, QString::fromUtf16(u"\u2500\u00C7")},
+        {"Terminal", 1, book::Charset::Cp437, QString::fromUtf16(u"\u2500\u00C7")},
+        {"Courier", 0, book::Charset::Windows1252, QString::fromUtf16(u"\u00C4\u20AC")},
+        {"Courier", 0, book::Charset::Koi8R, QString::fromUtf16(u"\u0434\u2500")},
     };
     for (const Case& c : cases) {
         ViewFixture f;
         book::setText(f.entry.font.face, c.face);
         f.entry.font.charset = c.charset;
+        f.entry.ext.charset = c.set;
         f.view->applyEntryLook();
         f.feed("\xC4\x80");
         f.view->selectAll();
         f.view->copySelection();
         EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(c.text + "\r\n"))
             << c.face << int(c.charset);
+    }
+}
+
+// Box drawing is drawn as lines that reach the cell's edges, whether it arrives as UTF-8 or as a
+// CP437 byte.
+TEST(TerminalView, BoxDrawingMeetsTheCellEdgesInEveryCharacterSet) {
+    for (const auto& [set, cross] : {std::pair{book::Charset::Utf8, std::string("\xe2\x94\xbc")},
+                                     std::pair{book::Charset::Cp437, std::string("\xc5")}}) {
+        ViewFixture f;
+        f.entry.ext.charset = set;
+        f.view->applyEntryLook();
+        f.feed(cross);
+        const QImage img = f.grab();
+        const QSize c = f.view->cellSize();
+        const QColor ink = img.pixelColor(c.width() / 2, c.height() / 2);
+        EXPECT_NE(ink, img.pixelColor(0, 0)) << "the centre is drawn";
+        for (int y = 0; y < c.height(); ++y)
+            EXPECT_EQ(img.pixelColor(c.width() / 2, y), ink) << "row " << y;
+        for (int x = 0; x < c.width(); ++x)
+            EXPECT_EQ(img.pixelColor(x, c.height() / 2), ink) << "column " << x;
     }
 }
 

@@ -110,6 +110,24 @@ TEST(TerminalPreferences, OkOfflineStoresTheFormOnly) {
     EXPECT_EQ(e.default_colors, 1) << "a monochrome type keeps its colours";
 }
 
+// The character set shows as the entry uses it and is stored only when another one is chosen, so
+// an entry that follows its font's script keeps following it.
+TEST(TerminalPreferences, CharacterSetIsStoredOnlyWhenChosen) {
+    SessionEntry oem;
+    oem.font.charset = 255;
+    PrefsForm f = TerminalPreferences::open(oem, {});
+    EXPECT_EQ(f.charset, orv::book::Charset::Cp437);
+    TerminalPreferences::apply(f, {}, oem, nullptr);
+    EXPECT_EQ(oem.ext.charset, std::nullopt);
+
+    SessionEntry e;
+    f = TerminalPreferences::open(e, {});
+    EXPECT_EQ(f.charset, orv::book::Charset::Utf8);
+    f.charset = orv::book::Charset::Koi8R;
+    TerminalPreferences::apply(f, {}, e, nullptr);
+    EXPECT_EQ(orv::book::entryCharset(e), orv::book::Charset::Koi8R);
+}
+
 TEST(TerminalPreferences, OkConnectedAppliesAtOnce) {
     SessionEntry e;  // VT100, 80 columns, 24 rows
     e.text_color = 0x123456;

@@ -104,4 +104,13 @@ int entryRows(const SessionEntry& e) { return terminalRows(e.term_height); }
 
 int entryColumns(const SessionEntry& e) { return e.wide_columns ? 132 : 80; }
 
+Charset defaultCharset(const LogFont& font) {
+    constexpr uint8_t kOemCharset = 255;
+    return font.charset == kOemCharset ? Charset::Cp437 : Charset::Utf8;
+}
+
+Charset entryCharset(const SessionEntry& e) {
+    return e.ext.charset.value_or(defaultCharset(e.font));
+}
+
 }  // namespace orv::book

@@ -3,9 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "book/Charset.h"
 
 namespace orv::book {
 
@@ -28,6 +31,13 @@ struct LogFont {
     uint8_t pitch_and_family = 1;  // FIXED_PITCH
     std::array<char, 32> face{};   // NUL-terminated
     bool operator==(const LogFont&) const = default;
+};
+
+// Settings the record has no field for. They live in the entry's sidecar file (NAME.ini beside
+// NAME.tel), never in the record's image; an unset value follows its default rule.
+struct EntryExtensions {
+    std::optional<Charset> charset;  // unset: the font's script decides (entryCharset)
+    bool operator==(const EntryExtensions&) const = default;
 };
 
 // Field names and widths follow the file layout; text fields are NUL-terminated byte arrays
@@ -90,6 +100,9 @@ struct SessionEntry {
     int16_t resize_mode = 0;  // 0 None, 1 Term, 2 Font
     int32_t scroll_lock = 0;
 
+    // Not part of the file image: carried beside it in the sidecar.
+    EntryExtensions ext{};
+
     bool operator==(const SessionEntry&) const = default;
 };
 
@@ -109,6 +122,12 @@ void setText(std::array<char, N>& field, std::string_view text) {
 // Exact file image, little-endian, field by field.
 std::array<uint8_t, kEntryFileSize> serialize(const SessionEntry& e);
 SessionEntry deserialize(std::span<const uint8_t, kEntryFileSize> bytes);
+
+// The character set an entry without that setting uses: CP437 when its font script is OEM/DOS,
+// UTF-8 otherwise.
+Charset defaultCharset(const LogFont& font);
+// The entry's character set: its own setting, else the default for its font.
+Charset entryCharset(const SessionEntry& e);
 
 // Rows of the terminal (terminalRows() of term_height) and columns (80 or 132).
 int entryRows(const SessionEntry& e);

@@ -34,21 +34,93 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+constexpr std::array<char16_t, 128> kKoi8R = {
+    0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524,  // 80
+    0x252C, 0x2534, 0x253C, 0x2580, 0x2584, 0x2588, 0x258C, 0x2590,
+    0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,  // 90
+    0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7,
+    0x2550, 0x2551, 0x2552, 0x0451, 0x2553, 0x2554, 0x2555, 0x2556,  // A0
+    0x2557, 0x2558, 0x2559, 0x255A, 0x255B, 0x255C, 0x255D, 0x255E,
+    0x255F, 0x2560, 0x2561, 0x0401, 0x2562, 0x2563, 0x2564, 0x2565,  // B0
+    0x2566, 0x2567, 0x2568, 0x2569, 0x256A, 0x256B, 0x256C, 0x00A9,
+    0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433,  // C0
+    0x0445, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E,
+    0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432,  // D0
+    0x044C, 0x044B, 0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A,
+    0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424, 0x0413,  // E0
+    0x0425, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E,
+    0x041F, 0x042F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0416, 0x0412,  // F0
+    0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A,
+};
+
+// ISO-8859-15: ISO-8859-1 with eight characters replaced.
+char16_t latin9(uint8_t byte) {
+    switch (byte) {
+        case 0xA4:
+            return 0x20AC;
+        case 0xA6:
+            return 0x0160;
+        case 0xA8:
+            return 0x0161;
+        case 0xB4:
+            return 0x017D;
+        case 0xB8:
+            return 0x017E;
+        case 0xBC:
+            return 0x0152;
+        case 0xBD:
+            return 0x0153;
+        case 0xBE:
+            return 0x0178;
+        default:
+            return byte;
+    }
+}
+
 }  // namespace
 
 char16_t toUnicode(uint8_t byte, CodePage page) {
     if (byte < 0x80) return byte;
-    if (page == CodePage::Cp437) return kCp437[byte - 0x80];
+    switch (page) {
+        case CodePage::Cp437:
+            return kCp437[byte - 0x80];
+        case CodePage::Koi8R:
+            return kKoi8R[byte - 0x80];
+        case CodePage::Iso8859_1:
+            return byte;  // 80..9F are the C1 controls
+        case CodePage::Iso8859_15:
+            return latin9(byte);
+        case CodePage::Windows1252:
+            break;
+    }
     if (byte < 0xA0) return kCp1252High[byte - 0x80];
     return byte;  // A0..FF are Latin-1
 }
 
 int fromUnicode(char32_t ch, CodePage page) {
     if (ch < 0x80) return static_cast<int>(ch);
-    if (page == CodePage::Windows1252 && ch >= 0xA0 && ch <= 0xFF) return static_cast<int>(ch);
+    if ((page == CodePage::Windows1252 || page == CodePage::Iso8859_1) && ch >= 0xA0 && ch <= 0xFF)
+        return static_cast<int>(ch);
     for (int b = 0x80; b <= 0xFF; ++b)
         if (toUnicode(static_cast<uint8_t>(b), page) == ch) return b;
     return -1;
+}
+
+CodePage codePageOf(book::Charset charset) {
+    switch (charset) {
+        case book::Charset::Cp437:
+            return CodePage::Cp437;
+        case book::Charset::Iso8859_1:
+            return CodePage::Iso8859_1;
+        case book::Charset::Iso8859_15:
+            return CodePage::Iso8859_15;
+        case book::Charset::Koi8R:
+            return CodePage::Koi8R;
+        case book::Charset::Utf8:
+        case book::Charset::Windows1252:
+            break;
+    }
+    return CodePage::Windows1252;
 }
 
 }  // namespace orv::term

@@ -74,7 +74,11 @@ void Terminal::showCell(uint8_t c) {
     s.wrapToNextLine();
     const int col = s.cursorCol;
     ScreenLine& l = s.rowLine(s.cursorRow);
+    const int slot = s.slotOfRow(s.cursorRow);
+    s.breakWide(slot, col, col + 1);
     l.text[static_cast<size_t>(col)] = c;
+    // The byte that marks a code cell in UTF-8 mode is shown as its own value there too.
+    if (c == kCodeCell && s.unicode()) s.codes(slot)[col] = kCodeCell;
     s.rowAttrs(s.cursorRow)[col] = kShownAttr;
     l.length = static_cast<int16_t>(col + 1);
     s.cursorCol = col + 1;

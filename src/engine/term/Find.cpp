@@ -2,12 +2,32 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#include "term/Utf8Text.h"
 
 namespace orv::term {
 
 namespace {
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// The line's text to search: its bytes, or in UTF-8 mode its characters as UTF-8 (the needle is
+// UTF-8 then too), with the column each byte belongs to.
+void lineHay(const ScreenModel& model, int slot, int length, std::string& hay,
+             std::vector<int>& columns) {
+    const ScreenLine& line = model.line(slot);
+    columns.clear();
+    if (!model.unicode()) {
+        hay.assign(line.text.begin(), line.text.begin() + length);
+        return;
+    }
+    hay.clear();
+    for (int c = 0; c < length; ++c) {
+        hay += toUtf8(model.cellText(slot, c));
+        columns.resize(hay.size(), c);
+    }
+}
 
 }  // namespace
 
@@ -28,12 +48,12 @@ FindResult Find::search(const ScreenModel& model, std::string_view text, int fro
     const int held = model.heldLines();
     std::string hay;
     hay.reserve(kLineCells);
+    std::vector<int> columns;
     for (int i = std::max(from, 0); i < held; ++i) {
         const int slot = model.heldSlot(i);
-        const ScreenLine& line = model.line(slot);
-        const int length = std::clamp<int>(line.length, 0, kLineCells);
+        const int length = std::clamp<int>(model.line(slot).length, 0, kLineCells);
         if (length == 0) continue;
-        hay.assign(line.text.begin(), line.text.begin() + length);
+        lineHay(model, slot, length, hay, columns);
         for (char& c : hay) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
         const auto at = hay.find(needle);
         if (at == std::string::npos) continue;
@@ -42,7 +62,7 @@ FindResult Find::search(const ScreenModel& model, std::string_view text, int fro
         r.status = FindStatus::Found;
         r.hit.heldIndex = i;
         r.hit.slot = slot;
-        r.hit.column = static_cast<int>(at);
+        r.hit.column = columns.empty() ? static_cast<int>(at) : columns[at];
         // The first window of rows lines, counted from the oldest, that contains the line; the
         // shown position never goes beyond the live one.
         const int top = std::max(0, i - (model.rows() - 1));

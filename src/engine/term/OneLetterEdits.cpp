@@ -85,6 +85,9 @@ void deleteCharacter(Terminal& t) {
     uint8_t* attrs = s.rowAttrs(s.cursorRow);
     // The cells after the cursor move one left; the last meaningful cell becomes blank. Deleting
     // the last character of a line also blanks it, so a repaint cannot bring it back.
+    const int slot = s.slotOfRow(s.cursorRow);
+    s.breakWide(slot, col, col + 1);
+    s.moveCodes(slot, col, col + 1, length - col - 1);
     std::copy(line.text.begin() + col + 1, line.text.begin() + length, line.text.begin() + col);
     std::copy(attrs + col + 1, attrs + length, attrs + col);
     line.text[length - 1] = ' ';
@@ -100,6 +103,10 @@ void insertBlankCell(Terminal& t) {
     if (col >= end) return;
     ScreenLine& line = s.rowLine(s.cursorRow);
     uint8_t* attrs = s.rowAttrs(s.cursorRow);
+    const int slot = s.slotOfRow(s.cursorRow);
+    s.breakWide(slot, col, col);
+    s.breakWide(slot, end - 1, end - 1);
+    s.moveCodes(slot, col + 1, col, end - 1 - col);
     std::copy_backward(line.text.begin() + col, line.text.begin() + end - 1,
                        line.text.begin() + end);
     std::copy_backward(attrs + col, attrs + end - 1, attrs + end);

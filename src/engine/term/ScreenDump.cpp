@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "term/Utf8Text.h"
+
 namespace orv::term {
 
 namespace {
@@ -30,10 +32,28 @@ std::string lineText(const ScreenLine& line) {
     return escapeCells(std::span(line.text.data(), static_cast<size_t>(n)));
 }
 
+std::string lineText(const ScreenModel& screen, int slot) {
+    const ScreenLine& line = screen.line(slot);
+    if (!screen.unicode()) return lineText(line);
+    std::string out;
+    const int n = std::clamp<int>(line.length, 0, kLineCells);
+    for (int c = 0; c < n; ++c) {
+        for (char32_t ch : screen.cellText(slot, c)) {
+            if (ch < 0x80) {
+                const auto b = static_cast<uint8_t>(ch);
+                out += escapeCells(std::span(&b, 1));
+            } else {
+                appendUtf8(out, ch);
+            }
+        }
+    }
+    return out;
+}
+
 std::string dumpScreen(const ScreenModel& screen) {
     std::string out;
     for (int r = 0; r < screen.rows(); ++r) {
-        out += lineText(screen.line(screen.slotOfRow(r)));
+        out += lineText(screen, screen.slotOfRow(r));
         out += '\n';
     }
     out += "cursor: " + std::to_string(screen.cursorRow + 1) + "," +
@@ -58,7 +78,7 @@ std::string dumpHistory(const ScreenModel& screen) {
     std::string out;
     const int held = screen.heldLines();
     for (int i = 0; i < held; ++i) {
-        out += lineText(screen.line(screen.heldSlot(i)));
+        out += lineText(screen, screen.heldSlot(i));
         out += '\n';
     }
     return out;

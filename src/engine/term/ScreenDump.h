@@ -14,6 +14,9 @@ namespace orv::term {
 std::string escapeCells(std::span<const uint8_t> cells);
 // The meaningful cells of one line (0 .. length − 1), escaped.
 std::string lineText(const ScreenLine& line);
+// The same for the line in `slot`; in UTF-8 mode the cells' characters as UTF-8 (a wide
+// character once), escaped alike.
+std::string lineText(const ScreenModel& screen, int slot);
 // `rows` lines of the live screen, then "cursor: ROW,COL" (1-based; COL is columns + 1 while a
 // wrap is deferred). Every line ends with '\n'.
 std::string dumpScreen(const ScreenModel& screen);

@@ -47,6 +47,7 @@ void ScreenModel::allocate(int ringSize) {
     lines_.assign(static_cast<size_t>(ring_), ScreenLine());
     attrs_.assign(static_cast<size_t>(ring_) * kLineCells, 0);
     marks_.assign(static_cast<size_t>(ring_) * kLineCells, 0);
+    if (!codes_.empty()) codes_.assign(static_cast<size_t>(ring_) * kLineCells, 0);
     oldest_ = 0;
     wrapped_ = false;
     viewTop_ = liveTop_ = 0;
@@ -166,6 +167,7 @@ void ScreenModel::copyRow(int toRow, int fromRow) {
         // The whole line moves, so no text of the overwritten line survives past the new length.
         dst = src;
         std::memcpy(attrs(to), attrs(from), kLineCells);
+        if (!codes_.empty()) std::memcpy(codes(to), codes(from), kLineCells * sizeof(char32_t));
     }
     markRow(toRow);
 }
@@ -237,6 +239,7 @@ void ScreenModel::eraseCells(int row, int col, int n) {
     n = std::clamp(n, 0, kLineCells - col);
     const int slot = slotOfRow(row);
     ScreenLine& l = lines_[static_cast<size_t>(slot)];
+    breakWide(slot, col, col + n);
     std::fill(l.text.begin() + col, l.text.begin() + col + n, ' ');
     std::memset(attrs(slot) + col, 0, static_cast<size_t>(n));
     markRow(row);
@@ -394,7 +397,8 @@ void ScreenModel::resetHorizontalOffset() {
 }
 
 std::size_t ScreenModel::memoryBytes() const {
-    return lines_.capacity() * sizeof(ScreenLine) + attrs_.capacity() + marks_.capacity();
+    return lines_.capacity() * sizeof(ScreenLine) + attrs_.capacity() + marks_.capacity() +
+           codes_.capacity() * sizeof(char32_t);
 }
 
 }  // namespace orv::term

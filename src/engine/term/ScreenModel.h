@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace orv::term {
@@ -15,6 +17,15 @@ namespace orv::term {
 inline constexpr int kLineCells = 132;  // capacity of every line, whatever the column setting
 inline constexpr int kMinRing = 24;
 inline constexpr int kMaxRing = 3000;
+
+// UTF-8 mode keeps the byte cells and adds a code store beside them. A cell whose byte is
+// kCodeCell takes its character from the code store: a code point, kWideTail for the right half
+// of a wide character, or kClusterFirst + n for entry n of the table of characters with
+// combining marks. Any other byte is its own character (ASCII), so whatever writes a byte into a
+// cell also ends the cell's code.
+inline constexpr uint8_t kCodeCell = 0x80;
+inline constexpr char32_t kWideTail = 0x110000;
+inline constexpr char32_t kClusterFirst = 0x80000000;
 
 struct ScreenLine {
     int16_t length = 0;   // meaningful cells from column 0
@@ -96,6 +107,35 @@ class ScreenModel {
     uint8_t* rowAttrs(int row) { return attrs(slotOfRow(row)); }
     void blankSlot(int slot);  // length 0, second count 0, 132 spaces, attributes 0
 
+    // --- UTF-8 mode -----------------------------------------------------------------------------
+    // Turns the code store on (allocated for the whole ring) or off (freed).
+    void setUnicode(bool on);
+    bool unicode() const { return !codes_.empty(); }
+    char32_t* codes(int slot) { return &codes_[static_cast<std::size_t>(slot) * kLineCells]; }
+    const char32_t* codes(int slot) const {
+        return &codes_[static_cast<std::size_t>(slot) * kLineCells];
+    }
+    // Before cells from..to−1 of a slot change: the other half of a wide character cut by either
+    // edge becomes a space. Nothing outside UTF-8 mode.
+    void breakWide(int slot, int from, int to) {
+        if (!codes_.empty()) breakWideEdges(slot, from, to);
+    }
+    // Moves n codes within a slot as its bytes were moved (insert and delete character).
+    void moveCodes(int slot, int to, int from, int n) {
+        if (!codes_.empty() && n > 0)
+            std::memmove(codes(slot) + to, codes(slot) + from, static_cast<std::size_t>(n) * 4);
+    }
+    // The character of a cell in UTF-8 mode, its combining marks included; empty for the right
+    // half of a wide character, a space for a half whose other half is gone.
+    std::u32string cellText(int slot, int col) const;
+    // The cells the character at col takes: 2 for the left half of a wide character, else 1.
+    int cellWidth(int slot, int col) const;
+    // The code of a character with combining marks (kept while the model lives).
+    char32_t cluster(const std::u32string& chars);
+    const std::u32string& clusterText(char32_t code) const {
+        return clusters_[static_cast<std::size_t>(code - kClusterFirst)];
+    }
+
     // --- cursor and modes -----------------------------------------------------------------------
     // Row 0..rows−1 of the live screen; column 0..132 (columns while a wrap is deferred). The
     // column is absolute: a column left of the horizontal offset is simply not visible.
@@ -169,6 +209,10 @@ class ScreenModel {
     std::vector<ScreenLine> lines_;
     std::vector<uint8_t> attrs_;
     std::vector<uint8_t> marks_;
+    std::vector<char32_t> codes_;  // UTF-8 mode only
+    std::vector<std::u32string> clusters_;
+    std::map<std::u32string, char32_t> clusterCodes_;
+    void breakWideEdges(int slot, int from, int to);
     int viewTop_ = 0, viewBottom_ = 0, liveTop_ = 0, liveBottom_ = 0, last_ = 0, oldest_ = 0;
     bool wrapped_ = false;
     int livePos_ = 0, shownPos_ = 0;
@@ -188,6 +232,7 @@ inline void ScreenModel::eraseSpan(int row, int from, int to, int length) {
     uint8_t* cellAttrs = attrs(slot);
     from = std::clamp(from, 0, kLineCells);
     to = std::clamp(to, from, kLineCells);
+    breakWide(slot, from, to);
     constexpr int kRun = 16;
     static_assert(9 * kRun >= kLineCells);
     if (to - from >= kRun) {

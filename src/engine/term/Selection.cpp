@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "term/Utf8Text.h"
+
 namespace orv::term {
 
 int Selection::order(int slot) const {
@@ -86,6 +88,18 @@ void Selection::clear() {
     model_.damage().markAll();
 }
 
+// UTF-8 mode: each marked cell's character with its combining marks; a wide character once,
+// whichever of its halves is marked.
+void Selection::appendMarkedCharacters(std::string& text, int slot, int length) const {
+    const uint8_t* m = model_.marks(slot);
+    for (int c = 0; c < length; ++c) {
+        if (!m[c]) continue;
+        std::u32string chars = model_.cellText(slot, c);
+        if (chars.empty() && c > 0 && !m[c - 1]) chars = model_.cellText(slot, c - 1);
+        text += toUtf8(chars);
+    }
+}
+
 std::string Selection::copyText() const {
     std::string text;
     const int held = model_.heldLines();
@@ -98,8 +112,12 @@ std::string Selection::copyText() const {
             length > 0 ? std::any_of(m, m + length, [](uint8_t v) { return v != 0; })
                        : std::any_of(m, m + kLineCells, [](uint8_t v) { return v != 0; });
         if (!takesPart) continue;
-        for (int c = 0; c < length; ++c)
-            if (m[c]) text.push_back(static_cast<char>(line.text[c]));
+        if (model_.unicode()) {
+            appendMarkedCharacters(text, slot, length);
+        } else {
+            for (int c = 0; c < length; ++c)
+                if (m[c]) text.push_back(static_cast<char>(line.text[c]));
+        }
         text += "\r\n";
     }
     if (text.size() >= 2) text.resize(text.size() - 2);

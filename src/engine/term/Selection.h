@@ -62,13 +62,15 @@ class Selection {
     // length cells is marked, or it is empty and any of its marks is set) its marked cells below
     // length in column order, lines joined by CR LF, no CR LF after the last. Unmarked cells
     // between marked ones are left out. The bytes are those of the cells; the view converts them
-    // to the clipboard's character set. Without a selection the clipboard is left alone.
+    // to the clipboard's character set. In UTF-8 mode they are the cells' characters as UTF-8.
+    // Without a selection the clipboard is left alone.
     std::string copyText() const;
 
   private:
     int order(int slot) const;  // distance of the slot from the oldest line
     void toggleRow(int slot, int from, int to);
     void markSlotDamaged(int slot);
+    void appendMarkedCharacters(std::string& text, int slot, int length) const;
 
     ScreenModel& model_;
     CellPos anchor_;

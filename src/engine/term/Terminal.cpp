@@ -6,6 +6,7 @@
 #include "net/TelnetHandler.h"
 #include "term/Emulations.h"
 #include "term/TerminalText.h"
+#include "term/WatchedText.h"
 
 namespace orv::term {
 
@@ -77,6 +78,8 @@ void Terminal::sessionStarted() {
     modes_.autowrap = entry_.autowrap != 0;
     modes_.keypadApplication = entry_.keypad_application != 0;
     screen_.scrollLock = entry_.scroll_lock != 0;
+    applyCharset();
+    decoder_.reset();
     telnet_->sessionStarted();
     screen_.setColumns(book::entryColumns(entry_));
     setTerminalHeight(book::entryRows(entry_));
@@ -184,6 +187,9 @@ void Terminal::dispatchByte(uint8_t b) {
     if (!network_ ||
         (wait_ != &defaultWait_ && wait_->scriptActive() && !(b == 255 && telnetSession())))
         b &= 0x7f;
+    // UTF-8: a byte below 128 ends a sequence still open, which shows as U+FFFD first.
+    const bool decoding = utf8_ && !entry_.strip_high_bit;
+    if (decoding && b < 0x80 && decoder_.pending()) flushDecoder();
     // CR abandons a sequence and is then handled as a control; inside a sequence every other
     // byte goes to the collector.
     if (b == 13) seq_.collecting = false;
@@ -201,7 +207,7 @@ void Terminal::dispatchByte(uint8_t b) {
                 seq_.start();
                 return;
             }
-            if (hasC1(t) && isC1(b)) {
+            if (hasC1(t) && isC1(b) && !decoding) {
                 clearPendingReturn();
                 translateC1(b);
                 return;
@@ -211,6 +217,8 @@ void Terminal::dispatchByte(uint8_t b) {
     }
     if (b < 32 || b == 127)
         controlByte(b);
+    else if (decoding && b >= 0x80 && !(b == kIac && telnetSession()))
+        utf8Byte(b);
     else
         printableByte(b);
 }
@@ -233,7 +241,7 @@ void Terminal::collectByte(uint8_t b) {
         seq_.end();
         return;
     }
-    if (hasC1(t) && isC1(b)) {
+    if (hasC1(t) && isC1(b) && !utf8_) {
         translateC1(b);
         return;
     }
@@ -329,6 +337,7 @@ void Terminal::destructiveBackspace() {
     const int col = std::min(s.cursorCol - 1, kLineCells - 1);
     s.cursorCol = col;
     ScreenLine& l = s.rowLine(s.cursorRow);
+    s.breakWide(s.slotOfRow(s.cursorRow), col, col + 1);
     // The cell becomes the blank that is shown, so an erased character can never reappear when
     // the line grows again; the line only gets shorter when its last character was erased.
     l.text[static_cast<size_t>(col)] = ' ';
@@ -373,7 +382,10 @@ void Terminal::printableByte(uint8_t b) {
             telnet_->startCommand();
             return;
         }
-        printable(b);  // the data byte of IAC IAC
+        if (utf8_ && !entry_.strip_high_bit)
+            utf8Byte(b);  // the data byte of IAC IAC: never valid UTF-8
+        else
+            printable(b);  // the data byte of IAC IAC
         telnet_->dataByteShown();
         return;
     }
@@ -387,6 +399,7 @@ void Terminal::printableByte(uint8_t b) {
 void Terminal::printable(uint8_t b) {
     ScreenModel& s = screen_;
     if (entry_.strip_high_bit) b &= 0x7f;
+    if (utf8_ && decGraphic(b)) return;
     if (modes_.autowrap) {
         if (s.cursorCol >= s.columns()) {
             s.crPending = false;
@@ -401,11 +414,18 @@ void Terminal::printable(uint8_t b) {
     if (modes_.insertMode) {
         s.resetHorizontalOffset();
         const int end = std::min<int>(l.length, s.columns());
+        if (s.unicode()) {
+            const int slot = s.slotOfRow(s.cursorRow);
+            s.breakWide(slot, col, col);
+            s.breakWide(slot, s.columns() - 1, s.columns() - 1);
+            s.moveCodes(slot, col + 1, col, std::max(0, std::min(end, s.columns() - 1) - col));
+        }
         for (int i = end - 1; i >= col; --i)
             if (i + 1 < s.columns())
                 l.text[static_cast<size_t>(i + 1)] = l.text[static_cast<size_t>(i)];
         if (l.length < s.columns()) ++l.length;
     }
+    if (s.unicode()) s.breakWide(s.slotOfRow(s.cursorRow), col, col + 1);
     const bool lineDrawing = modes_.activeSet == 0 ? modes_.g0LineDrawing : modes_.g1LineDrawing;
     if (lineDrawing) {
         if ((b >= 106 && b <= 110) || (b >= 116 && b <= 120))
@@ -415,9 +435,10 @@ void Terminal::printable(uint8_t b) {
     }
     l.text[static_cast<size_t>(col)] = b;
     s.rowAttrs(s.cursorRow)[col] = s.currentAttr;
-    if (watchingLines())
-        wait_->lineWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
-                                            static_cast<size_t>(col) + 1));
+    if (watchingLines()) {
+        std::string text;
+        wait_->lineWritten(watchedText(s, s.slotOfRow(s.cursorRow), col + 1, text));
+    }
     s.cursorCol = col + 1;
     l.length = static_cast<int16_t>(std::max<int>(l.length, col + 1));
     s.markRow(s.cursorRow);

@@ -13,6 +13,7 @@
 #include "term/Emulation.h"
 #include "term/Hooks.h"
 #include "term/ScreenModel.h"
+#include "term/Utf8Decoder.h"
 
 namespace orv::net {
 class TelnetHandler;
@@ -86,6 +87,11 @@ class Terminal {
     void setColumns(int columns);
     void setTerminalHeight(int rows);
 
+    // Takes the entry's character set: UTF-8 decodes the stream into the screen's code store,
+    // the single-byte sets keep their byte cells only.
+    void applyCharset();
+    bool utf8() const { return utf8_; }
+
     // Network session: a 255 starts a Telnet command on Telnet sessions (login_protocol 0).
     void setNetworkSession(bool network) { network_ = network; }
     bool networkSession() const { return network_; }
@@ -133,6 +139,8 @@ class Terminal {
     std::size_t fastRun(const uint8_t* p, std::size_t n);
     std::size_t printRun(const uint8_t* p, std::size_t n);
     std::size_t parameterRun(const uint8_t* p, std::size_t n);
+    std::size_t utf8Run(const uint8_t* p, std::size_t n);
+    bool decodesAtOnce() const;
     bool streamQuiet() const;     // no watcher and no Telnet command wants to see single bytes
     bool zmodemTakes(uint8_t b);  // the ZMODEM detector's step
     bool watchingLines() const;   // a wait hook sees the lines after every character
@@ -153,6 +161,13 @@ class Terminal {
     void displayControlsByte(uint8_t b);
     void showName(const char* name);
     void showCell(uint8_t c);
+    // UTF-8 mode (TerminalUnicode.cpp).
+    void utf8Byte(uint8_t b);
+    void flushDecoder();
+    void codePoint(char32_t c);
+    void printWide(char32_t c, int width);
+    void combine(char32_t mark);
+    bool decGraphic(uint8_t b);
 
     book::SessionEntry& entry_;
     net::HostOutput& out_;
@@ -160,6 +175,8 @@ class Terminal {
     SequenceBuffer seq_;
     TerminalModes modes_;
     bool network_ = true;
+    bool utf8_ = false;
+    Utf8Decoder decoder_;
     std::unique_ptr<net::TelnetHandler> telnet_;
     std::unique_ptr<Emulation> vt100_, sco_, vt52_, wyse_, ibm_;
     PrinterHook defaultPrinter_;

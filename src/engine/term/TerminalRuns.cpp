@@ -7,6 +7,7 @@
 #include "net/TelnetHandler.h"
 #include "term/Terminal.h"
 #include "term/TerminalText.h"
+#include "term/WatchedText.h"
 
 namespace orv::term {
 
@@ -24,12 +25,22 @@ bool Terminal::streamQuiet() const {
 // as the per-byte path would hand it over; sequences that follow one another are taken in turn,
 // each after checking again that the stream is quiet (what a sequence did may have changed it).
 std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
-    if (n == 0 || !(isAsciiPrintable(p[0]) || p[0] == 27) || !streamQuiet()) return 0;
+    if (n == 0 || !(isAsciiPrintable(p[0]) || p[0] == 27 || (p[0] >= 0x80 && decodesAtOnce())) ||
+        !streamQuiet() || decoder_.pending())
+        return 0;
     // What the per-byte path does for every byte while the controller is off.
     printer_->resetTerminator();
     std::size_t i = 0;
     while (i < n) {
         const uint8_t b = p[i];
+        if (b >= 0x80 && !seq_.collecting && decodesAtOnce() && streamQuiet()) {
+            const std::size_t taken = utf8Run(p + i, n - i);
+            i += taken;
+            // A character cut off by the end of the batch waits in the decoder; one cut off by
+            // a byte below 128 is shown by the per-byte path first.
+            if (taken == 0 || decoder_.pending()) break;
+            continue;
+        }
         if (!(isAsciiPrintable(b) || b == 27) || !streamQuiet()) break;
         if (!seq_.collecting) {
             if (b != 27) {
@@ -50,6 +61,20 @@ std::size_t Terminal::fastRun(const uint8_t* p, std::size_t n) {
         }
     }
     return i;
+}
+
+// UTF-8 mode: the bytes from 128 up, through the decoder as the per-byte path takes them, up to
+// the next byte below 128, a Telnet IAC, or a C1 control that starts a sequence.
+std::size_t Terminal::utf8Run(const uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && p[i] >= 0x80 && p[i] != 0xFF && !seq_.collecting) utf8Byte(p[i++]);
+    return i;
+}
+
+// The fast path may decode UTF-8: no seven-bit stripping (network data, no script running).
+bool Terminal::decodesAtOnce() const {
+    return utf8_ && !entry_.strip_high_bit && network_ &&
+           !(wait_ != &defaultWait_ && wait_->scriptActive());
 }
 
 // Bytes the emulation only keeps in the sequence buffer, up to its capacity (the byte that finds
@@ -111,10 +136,11 @@ void Terminal::copyText(const uint8_t* p, std::size_t len, bool watched) {
         storeOnCursorRow(col, p + i, take);
         i += take;
         if (watched && watchingLines()) {
-            const ScreenLine& l = s.rowLine(s.cursorRow);
-            wait_->runWritten(std::string_view(reinterpret_cast<const char*>(l.text.data()),
-                                               static_cast<std::size_t>(col) + take),
-                              static_cast<std::size_t>(col));
+            std::string buffer;
+            std::size_t first = static_cast<std::size_t>(col);
+            const std::string_view text = watchedText(s, s.slotOfRow(s.cursorRow),
+                                                      col + static_cast<int>(take), buffer, &first);
+            wait_->runWritten(text, first);
         }
     }
 }

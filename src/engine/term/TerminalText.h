@@ -27,6 +27,7 @@ inline void Terminal::storeOnCursorRow(int col, const uint8_t* p, std::size_t le
     const int slot = s.slotOfRow(s.cursorRow);
     ScreenLine& l = s.line(slot);
     uint8_t* attrs = s.attrs(slot) + col;
+    s.breakWide(slot, col, col + static_cast<int>(len));
     if (len == 1) {  // a character between control sequences: no library call for one byte
         l.text[static_cast<std::size_t>(col)] = p[0];
         attrs[0] = s.currentAttr;

@@ -74,6 +74,9 @@ void Vt100FamilyEmulation::deleteCharacters(int n) {
     const int length = std::min<int>(line.length, kLineCells);
     if (n <= 0 || length <= col) return;
     n = std::min(n, length - col);
+    const int slot = scr.slotOfRow(scr.cursorRow);
+    scr.breakWide(slot, col, col + n);
+    scr.moveCodes(slot, col, col + n, length - col - n);
     for (int i = col; i < length; ++i) {
         if (i + n < length) {
             line.text[i] = line.text[i + n];
@@ -96,6 +99,10 @@ void Vt100FamilyEmulation::insertCharacters(int n) {
     const int columns = scr.columns();
     if (n < 1 || col >= columns) return;
     n = std::min(n, columns - col);
+    const int slot = scr.slotOfRow(scr.cursorRow);
+    scr.breakWide(slot, col, col);
+    scr.breakWide(slot, columns - n, columns - n);
+    scr.moveCodes(slot, col + n, col, columns - col - n);
     for (int i = columns - 1; i >= col + n; --i) {
         line.text[i] = line.text[i - n];
         attrs[i] = attrs[i - n];

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -110,6 +111,14 @@ void TerminalPreferencesDialog::buildControls() {
     scroll_ = new QLineEdit(QString::number(form_.scrollRange), this);
     connect(scroll_, &QLineEdit::textEdited, this, &TerminalPreferencesDialog::scrollRangeEdited);
     numbers->addWidget(remember(200, scroll_), 1, 1);
+    numbers->addWidget(new QLabel("Character set", this), 2, 0);
+    charset_ = new QComboBox(this);
+    for (book::Charset c : book::kCharsets) {
+        const std::string_view title = book::charsetTitle(c);
+        charset_->addItem(QString::fromLatin1(title.data(), static_cast<int>(title.size())));
+    }
+    charset_->setCurrentIndex(static_cast<int>(form_.charset));
+    numbers->addWidget(remember(kCharsetId, charset_), 2, 1);
     layout->addLayout(numbers, 1, 1);
 
     auto* checks = new QGridLayout;
@@ -186,6 +195,8 @@ void TerminalPreferencesDialog::readControls() {
     for (const CheckRow& c : kChecks)
         form_.*c.flag = static_cast<QCheckBox*>(control(c.id))->isChecked();
     form_.resizeMode = std::max(0, resize_->checkedId() - 100);
+    form_.charset =
+        book::kCharsets[static_cast<std::size_t>(std::max(0, charset_->currentIndex()))];
 }
 
 void TerminalPreferencesDialog::openKeyboard() {

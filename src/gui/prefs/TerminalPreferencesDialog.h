@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -26,6 +27,7 @@ class TerminalPreferencesDialog : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kHelpContext = 170;
+    static constexpr int kCharsetId = 300;
 
     // Edits `record` (the working entry, or the entry the Telnetbook edits); the session is the
     // live one (its terminal, key map and data folder), the settings receive "scroll".
@@ -33,7 +35,7 @@ class TerminalPreferencesDialog : public QDialog {
                               session::Settings& settings, QWidget* parent = nullptr);
 
     // The control of a dialog id (120 list, 9 ID, 13 height, 200 scroll range, check boxes and
-    // radio buttons by their ids, 20/22/23 the buttons), or null.
+    // radio buttons by their ids, 20/22/23 the buttons, kCharsetId the character set), or null.
     QWidget* control(int id) const;
     // What the last accepted OK asked of the main window.
     const session::PrefsOutcome& outcome() const { return outcome_; }
@@ -68,6 +70,7 @@ class TerminalPreferencesDialog : public QDialog {
     QLineEdit* id_ = nullptr;
     QLineEdit* height_ = nullptr;
     QLineEdit* scroll_ = nullptr;
+    QComboBox* charset_ = nullptr;
     QButtonGroup* width_ = nullptr;
     QButtonGroup* resize_ = nullptr;
     QPushButton* color_ = nullptr;

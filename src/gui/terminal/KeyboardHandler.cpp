@@ -3,6 +3,7 @@
 #include "gui/terminal/EntryLook.h"
 #include "keyboard/KeyTranslator.h"
 #include "session/Session.h"
+#include "term/Utf8Text.h"
 
 namespace orv::gui {
 
@@ -204,7 +205,7 @@ int KeyboardHandler::virtualKey(const QKeyEvent& e) {
     }
 }
 
-QByteArray KeyboardHandler::characters(const QKeyEvent& e, term::CodePage page) {
+QByteArray KeyboardHandler::characters(const QKeyEvent& e, term::CodePage page, bool utf8) {
     const int key = e.key();
     const bool ctrl = (e.modifiers() & Qt::ControlModifier) && !(e.modifiers() & Qt::AltModifier);
     switch (key) {
@@ -228,6 +229,12 @@ QByteArray KeyboardHandler::characters(const QKeyEvent& e, term::CodePage page) 
     }
     QByteArray out;
     for (const char32_t ch : e.text().toUcs4()) {
+        if (utf8) {
+            std::string bytes;
+            term::appendUtf8(bytes, ch);
+            out.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            continue;
+        }
         const int b = term::fromUnicode(ch, page);
         if (b >= 0) out.append(static_cast<char>(b));
     }
@@ -266,7 +273,9 @@ bool KeyboardHandler::keyPress(QKeyEvent* e) {
         return true;
     }
     if (k != 0) keys.keyDown(k);
-    const QByteArray typed = characters(*e, codePageOf(session_.entry().font));
+    const book::Charset charset = book::entryCharset(session_.entry());
+    const QByteArray typed =
+        characters(*e, term::codePageOf(charset), charset == book::Charset::Utf8);
     const bool keypadEnter = e->key() == Qt::Key_Enter;
     for (char c : typed) {
         if (beforeCharacter_) beforeCharacter_();

@@ -27,9 +27,10 @@ class KeyboardHandler {
     // The bytes the key types, as the keyboard's character message would give them: nothing for
     // keys without a character (arrows, editing and function keys), control characters for Ctrl
     // with a letter or [ \ ] ^ _ @, and other characters in the code page the terminal shows
-    // (characters it has no byte for are left out).
+    // (characters it has no byte for are left out), or in UTF-8 when `utf8` is set.
     static QByteArray characters(const QKeyEvent& event,
-                                 term::CodePage page = term::CodePage::Windows1252);
+                                 term::CodePage page = term::CodePage::Windows1252,
+                                 bool utf8 = false);
     // A key the terminal takes even when a shortcut uses it (F10 reaches the host, not the menu).
     static bool overridesShortcut(const QKeyEvent& event);
 

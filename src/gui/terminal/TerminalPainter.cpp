@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <string>
 
+#include "gui/terminal/BoxDrawing.h"
 #include "term/ScreenModel.h"
 
 namespace orv::gui {
@@ -11,6 +13,8 @@ namespace orv::gui {
 namespace {
 
 QColor inverted(const QColor& c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+
+bool isBoxGlyph(QChar g) { return g.unicode() >= 0x2500 && g.unicode() <= 0x259F; }
 
 }  // namespace
 
@@ -43,6 +47,15 @@ void TerminalPainter::drawRun(QPainter& p, int x, int y, const QString& text,
         p.drawText(QPoint(x + static_cast<int>(i) * cellW_, y + ascent_), QString(text[i]));
 }
 
+void TerminalPainter::drawCell(QPainter& p, int x, int y, int cells, const QString& text,
+                               const CellColors& colors) const {
+    const QRect rect(x, y, cells * cellW_, cellH_);
+    p.fillRect(rect, colors.background);
+    if (text.size() == 1 && drawBoxCharacter(p, rect, text[0].unicode(), colors.text)) return;
+    p.setPen(colors.text);
+    p.drawText(QPoint(x, y + ascent_), text);
+}
+
 void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int viewRow,
                                int visibleColumns) const {
     const int slot = model.slotOfViewRow(viewRow);
@@ -72,14 +85,34 @@ void TerminalPainter::paintRow(QPainter& p, const term::ScreenModel& model, int 
         run.clear();
         runStart = column;
     };
+    const bool unicode = model.unicode();
     for (int c = offset; c < textEnd; ++c) {
         CellColors colors = scheme_.cell(plain ? 0 : attrs[c]);
         if (marks[c]) colors = {inverted(colors.text), inverted(colors.background)};
+        const uint8_t b = line.text[static_cast<std::size_t>(c)];
+        if (unicode && b == term::kCodeCell) {
+            // A character of the code store: drawn in its own cells (two for a wide one), so
+            // that glyphs from fallback fonts never shift the grid.
+            flush(c + 1);
+            const std::u32string chars = model.cellText(slot, c);
+            if (chars.empty()) continue;  // the right half of a wide character
+            const int cells = std::min(model.cellWidth(slot, c), endColumn - c);
+            drawCell(p, (c - offset) * cellW_, y, cells,
+                     QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size())), colors);
+            runStart = c + cells;
+            continue;
+        }
+        if (isBoxGlyph(glyphs_[b])) {  // a code page's line-drawing glyph: drawn as lines
+            flush(c + 1);
+            drawCell(p, (c - offset) * cellW_, y, 1, QString(glyphs_[b]), colors);
+            runStart = c + 1;
+            continue;
+        }
         if (run.isEmpty() || !(colors == runColors)) {
             flush(c);
             runColors = colors;
         }
-        run.append(glyphs_[line.text[static_cast<std::size_t>(c)]]);
+        run.append(glyphs_[b]);
     }
     flush(textEnd);
 

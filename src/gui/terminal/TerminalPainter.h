@@ -50,6 +50,8 @@ class TerminalPainter {
     void paintRow(QPainter& p, const term::ScreenModel& model, int viewRow,
                   int visibleColumns) const;
     void drawRun(QPainter& p, int x, int y, const QString& text, const CellColors& colors) const;
+    void drawCell(QPainter& p, int x, int y, int cells, const QString& text,
+                  const CellColors& colors) const;
 
     QFont font_;
     int cellW_ = 8;

@@ -19,6 +19,7 @@
 #include "gui/terminal/SelectionController.h"
 #include "gui/widgets/MessageBox.h"
 #include "session/Session.h"
+#include "term/Utf8Text.h"
 
 namespace orv::gui {
 
@@ -91,7 +92,8 @@ void TerminalView::applyEntryLook() {
 void TerminalView::loadLook() {
     const book::SessionEntry& entry = session_.terminal().entry();
     painter_.setScheme(ColorScheme::forEntry(entry));
-    painter_.setCodePage(codePageOf(entry.font));
+    session_.terminal().applyCharset();  // the font's script may have changed the default set
+    painter_.setCodePage(term::codePageOf(book::entryCharset(entry)));
     painter_.setFont(fontFromLogFont(entry.font));
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, painter_.scheme().pair().background);
@@ -343,6 +345,8 @@ QString TerminalView::selectionText() const {
     const std::string bytes = selection_->copyText();
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
+    if (session_.terminal().screen().unicode())  // UTF-8 mode copies the characters
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     for (char c : bytes)
         text.append(QChar(term::toUnicode(static_cast<uint8_t>(c), painter_.codePage())));
     return text;
@@ -360,6 +364,12 @@ QByteArray TerminalView::toHostBytes(const QString& text) const {
     bytes.reserve(text.size());
     for (const char32_t ch : text.toUcs4()) {
         if (ch == 0) break;  // the text ends at its first NUL
+        if (session_.terminal().utf8()) {
+            std::string utf8;
+            term::appendUtf8(utf8, ch);
+            bytes.append(utf8.data(), static_cast<qsizetype>(utf8.size()));
+            continue;
+        }
         const int b = term::fromUnicode(ch, painter_.codePage());
         bytes.append(b < 0 ? '?' : static_cast<char>(b));
     }

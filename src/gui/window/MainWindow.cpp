@@ -26,6 +26,7 @@
 #include "gui/window/MainStatusBar.h"
 #include "gui/window/MainToolBar.h"
 #include "gui/window/WindowPlacement.h"
+#include "session/EntrySidecar.h"
 #include "session/Session.h"
 #include "session/Settings.h"
 #include "session/StartupEntry.h"
@@ -101,7 +102,7 @@ std::filesystem::path MainWindow::loadHostEntry(const QString& host, unsigned po
     if (book::isValidEntryName(name)) {
         if (auto file = book::findEntryFile(location_.folderPath(), name)) {
             // An unreadable file leaves the defaults.
-            if (book::ReadEntryFile(*file, working_) == 0) entryFile = *file;
+            if (session::readEntryAndSidecar(*file, working_) == 0) entryFile = *file;
             book::setText(working_.entry_name, name);
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../SingleByteEntry.h"
 #include "net/HostOutput.h"
 #include "net/TelnetHandler.h"
 #include "term/Terminal.h"
@@ -28,7 +29,7 @@ struct StreamCase {
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 struct Rig {
-    SessionEntry entry;
+    SessionEntry entry = orv::test::singleByteEntry();
     RecordingHostOutput out;
     Terminal term{entry, out, 100};
     Rig() { orv::book::setText(entry.terminal_id, "vt100"); }

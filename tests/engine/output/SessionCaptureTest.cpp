@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../SingleByteEntry.h"
 #include "net/HostOutput.h"
 #include "output/SessionCapture.h"
 #include "term/Terminal.h"
@@ -38,7 +39,7 @@ struct MemorySink : orv::output::CaptureSink {
 };
 
 struct Rig {
-    SessionEntry entry;
+    SessionEntry entry = orv::test::singleByteEntry();
     orv::net::NullHostOutput out;
     MemorySink sink;
     std::unique_ptr<orv::term::Terminal> term;

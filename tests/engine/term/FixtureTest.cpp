@@ -17,6 +17,7 @@
 #include "net/HostOutput.h"
 #include "term/ScreenDump.h"
 #include "term/Terminal.h"
+#include "term/Utf8Text.h"
 
 namespace fs = std::filesystem;
 using orv::book::SessionEntry;
@@ -267,7 +268,11 @@ class CaseRun {
             entry_.telnet_binary = static_cast<int16_t>(v);
         else if (what == "transfer_protocol")
             entry_.transfer_protocol = static_cast<int16_t>(v);
-        else if (what == "terminal_id")
+        else if (what == "charset") {
+            entry_.ext.charset = orv::book::charsetFromKey(st.words.size() > 1 ? st.words[1] : "");
+            if (!entry_.ext.charset) fail("unknown charset");
+            if (term_) term_->applyCharset();
+        } else if (what == "terminal_id")
             orv::book::setText(entry_.terminal_id, st.words.size() > 1 ? st.words[1] : "");
         else
             fail("unknown setting " + what);
@@ -286,14 +291,27 @@ class CaseRun {
         }
     }
 
+    // The meaningful cells of a line: its bytes, or in UTF-8 mode its characters as UTF-8.
+    Bytes cells(int slot) const {
+        const auto& s = term_->screen();
+        const auto& l = s.line(slot);
+        const int n = std::clamp<int>(l.length, 0, 132);
+        if (!s.unicode()) return Bytes(l.text.begin(), l.text.begin() + n);
+        Bytes out;
+        for (int c = 0; c < n; ++c) {
+            const std::string text = orv::term::toUtf8(s.cellText(slot, c));
+            out.insert(out.end(), text.begin(), text.end());
+        }
+        return out;
+    }
+
     void check(const Step& st) {
         const auto& s = term_->screen();
         if (st.op == "row") {
             const int r = number(st, 0);
             if (r < 0 || r >= s.rows())
                 return fail("row " + std::to_string(r) + " is off the screen");
-            const auto& l = s.line(s.slotOfRow(r));
-            Bytes actual(l.text.begin(), l.text.begin() + std::clamp<int>(l.length, 0, 132));
+            const Bytes actual = cells(s.slotOfRow(r));
             if (actual != st.text)
                 fail("row " + std::to_string(r) + ": expected " + show(st.text) + ", actual " +
                      show(actual));
@@ -324,8 +342,7 @@ class CaseRun {
             if (i < 0 || i >= s.heldLines())
                 return fail("history " + std::to_string(i) + ": only " +
                             std::to_string(s.heldLines()) + " held");
-            const auto& l = s.line(s.heldSlot(i));
-            Bytes actual(l.text.begin(), l.text.begin() + std::clamp<int>(l.length, 0, 132));
+            const Bytes actual = cells(s.heldSlot(i));
             if (actual != st.text)
                 fail("history " + std::to_string(i) + ": expected " + show(st.text) + ", actual " +
                      show(actual));
@@ -351,7 +368,12 @@ class CaseRun {
     const Case& case_;
     Feeding feeding_;
     const Step* step_ = nullptr;
-    SessionEntry entry_;
+    // The fixtures check bytes: they run in a single-byte set unless they ask for UTF-8.
+    SessionEntry entry_ = [] {
+        SessionEntry e;
+        e.ext.charset = orv::book::Charset::Windows1252;
+        return e;
+    }();
     RecordingHostOutput out_;
     int scrollback_ = 1000;
     std::unique_ptr<Terminal> term_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../SingleByteEntry.h"
 #include "book/SessionEntry.h"
 #include "net/HostOutput.h"
 #include "net/TelnetHandler.h"
@@ -41,7 +42,7 @@ struct Consumer : orv::term::ReceiveConsumer {
 };
 
 struct Rig {
-    SessionEntry entry;
+    SessionEntry entry = orv::test::singleByteEntry();
     RecordingHostOutput out;
     Terminal term{entry, out, 100};
     ReceivePipeline pipe{entry, term, out};

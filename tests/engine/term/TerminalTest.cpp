@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../SingleByteEntry.h"
 #include "book/TerminalRows.h"
 #include "net/HostOutput.h"
 #include "net/TelnetHandler.h"
@@ -66,7 +67,7 @@ struct RecordingHooks : orv::term::ZmodemHook,
 };
 
 struct Rig {
-    SessionEntry entry;
+    SessionEntry entry = orv::test::singleByteEntry();
     RecordingHostOutput out;
     RecordingHooks hooks;
     std::unique_ptr<Terminal> term;

@@ -1,0 +1,91 @@
+#include "session/EntrySidecar.h"
+
+#include <QSettings>
+#include <system_error>
+
+#include "book/EntryFile.h"
+
+namespace orv::session {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCharsetKey = "Terminal/Charset";
+
+QString qPath(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+}  // namespace
+
+fs::path sidecarPath(const fs::path& entryFile) {
+    return fs::path(entryFile).replace_extension(".ini");
+}
+
+book::EntryExtensions readSidecar(const fs::path& entryFile) {
+    book::EntryExtensions ext;
+    const fs::path file = sidecarPath(entryFile);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return ext;
+    QSettings ini(qPath(file), QSettings::IniFormat);
+    const QString charset = ini.value(kCharsetKey).toString();
+    if (!charset.isEmpty()) ext.charset = book::charsetFromKey(charset.toStdString());
+    return ext;
+}
+
+bool writeSidecar(const fs::path& entryFile, const book::SessionEntry& entry, std::string* error) {
+    const fs::path file = sidecarPath(entryFile);
+    bool empty = false;
+    {
+        // Values of this program's own keys are set or removed; keys it does not know stay.
+        QSettings ini(qPath(file), QSettings::IniFormat);
+        const auto& charset = entry.ext.charset;
+        if (charset && *charset != book::defaultCharset(entry.font))
+            ini.setValue(kCharsetKey, QString::fromLatin1(book::charsetKey(*charset).data(),
+                                                          book::charsetKey(*charset).size()));
+        else
+            ini.remove(kCharsetKey);
+        empty = ini.allKeys().isEmpty();
+        if (!empty) {
+            ini.sync();
+            if (ini.status() != QSettings::NoError) {
+                if (error) *error = file.string() + ": cannot write";
+                return false;
+            }
+        }
+    }
+    std::error_code ec;
+    if (empty && fs::exists(file, ec) && !fs::remove(file, ec)) {
+        if (error) *error = file.string() + ": cannot remove: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+int readEntryAndSidecar(const fs::path& file, book::SessionEntry& entry, std::string* error) {
+    if (book::ReadEntryFile(file, entry, error) != 0) return -1;
+    entry.ext = readSidecar(file);
+    return 0;
+}
+
+int saveEntryAndSidecar(const fs::path& dataFolder, const book::SessionEntry& entry, fs::path& file,
+                        std::string* message, std::string* detail) {
+    if (book::SaveWorkingEntry(dataFolder, entry, file, message, detail) != 0) return -1;
+    std::string reason;
+    if (writeSidecar(file, entry, &reason)) return 0;
+    if (message) *message = std::string(book::kSaveFailedText);
+    if (detail) *detail = reason;
+    return -1;
+}
+
+bool deleteEntryAndSidecar(const fs::path& file, std::string* error) {
+    std::error_code ec;
+    if (!fs::remove(file, ec)) {
+        if (error)
+            *error = "cannot delete " + file.string() + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    fs::remove(sidecarPath(file), ec);
+    return true;
+}
+
+}  // namespace orv::session
