@@ -1,5 +1,7 @@
 #include "xfer/ZmodemFrame.h"
 
+#include <algorithm>
+
 #include "xfer/Crc.h"
 
 namespace orv::xfer::zm {
@@ -25,6 +27,31 @@ constexpr std::array<uint8_t, 256> makeEscapeClasses() {
     return t;
 }
 constexpr auto kEscapeClass = makeEscapeClasses();
+
+// Bytes the writer sends unchanged whatever came before them (a CR depends on the byte before it,
+// so it is never one of them); without and with escape_all.
+constexpr std::array<bool, 256> makeSentAsIs(bool escape_all) {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = kEscapeClass[b] == kPlain || (!escape_all && kEscapeClass[b] == kControl);
+    return t;
+}
+constexpr auto kSentAsIs = makeSentAsIs(false);
+constexpr auto kSentAsIsEscapeAll = makeSentAsIs(true);
+
+// Bytes that stand for themselves in data outside an escape (not ZDLE, not flow control, and
+// with escape_all not a control byte, which is dropped).
+constexpr std::array<bool, 256> makeDataAsIs(bool escape_all) {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        bool control = !(b & 0x60);
+        bool flow = b == XON || b == XOFF || b == 0x91 || b == 0x93;
+        t[b] = !control || (!escape_all && b != ZDLE && !flow);
+    }
+    return t;
+}
+constexpr auto kDataAsIs = makeDataAsIs(false);
+constexpr auto kDataAsIsEscapeAll = makeDataAsIs(true);
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -106,14 +133,24 @@ void Writer::binaryHeader(std::vector<uint8_t>& out, int type, const Header& h, 
 
 void Writer::subpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t frame_end,
                        bool crc32) {
-    out.reserve(out.size() + data.size() + data.size() / 8 + 16);
-    for (uint8_t b : data) {
-        if (kEscapeClass[b] == kPlain) {
-            out.push_back(b);
-            last_sent_ = b;
-        } else {
-            escaped(out, b);
+    // Room for the data, some escapes and the trailer; grown geometrically so that a buffer
+    // collecting many subpackets is not reallocated for each.
+    size_t need = out.size() + data.size() + data.size() / 8 + 16;
+    if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+    const auto& sends_as_is = escape_all ? kSentAsIsEscapeAll : kSentAsIs;
+    const uint8_t* p = data.data();
+    const uint8_t* const end = p + data.size();
+    while (p < end) {
+        // Runs of bytes that go out as they are are copied in one piece.
+        const uint8_t* q = p;
+        while (q < end && sends_as_is[*q]) ++q;
+        if (q > p) {
+            out.insert(out.end(), p, q);
+            last_sent_ = q[-1];
+            p = q;
+            if (p == end) break;
         }
+        escaped(out, *p++);
     }
     out.push_back(ZDLE);
     out.push_back(frame_end);
@@ -345,14 +382,15 @@ int SubpacketReader::finish() {
 }
 
 int SubpacketReader::feed(const uint8_t*& p, const uint8_t* end, bool escape_all) {
+    const auto& as_is = escape_all ? kDataAsIsEscapeAll : kDataAsIs;
     while (p < end) {
         if (!in_crc_) {
-            // Plain bytes in a run: the common case of a data subpacket.
+            // Bytes that stand for themselves, in a run: the common case of a data subpacket.
             if (!decoder_.inEscape()) {
                 const uint8_t* q = p;
                 size_t room = maximum_ - data_.size();
                 const uint8_t* stop = end - p > ptrdiff_t(room) ? p + room : end;
-                while (q < stop && (*q & 0x60)) ++q;
+                while (q < stop && as_is[*q]) ++q;
                 data_.insert(data_.end(), p, q);
                 p = q;
                 if (p == end) return kPending;
