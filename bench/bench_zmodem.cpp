@@ -1,7 +1,7 @@
 // Throughput of the ZMODEM engines alone: a sender into a receiver through memory, 100 MiB of
 // random data (files in memory, no clock waits), fed to the receiver in 16 KiB chunks. Prints
-// MB/s of file data for streaming (ZCRCG) with 1024-byte and 8192-byte subpackets, and for
-// escape-all.
+// MB/s of file data for streaming (ZCRCG) with 1024-byte and 8192-byte subpackets, for text lines,
+// and for escape-all.
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +29,9 @@ struct Wire : orv::net::HostOutput {
     std::vector<uint8_t> pending;
 };
 
-const std::vector<uint8_t>& data() {
-    static std::vector<uint8_t> d = [] {
+// 100 MiB of random bytes, or of text lines ending in CR LF.
+const std::vector<uint8_t>& data(bool text) {
+    static std::vector<uint8_t> random = [] {
         std::vector<uint8_t> v(100u << 20);
         std::mt19937 rng(1);
         for (size_t i = 0; i < v.size(); i += 4) {
@@ -39,7 +40,24 @@ const std::vector<uint8_t>& data() {
         }
         return v;
     }();
-    return d;
+    static std::vector<uint8_t> lines = [] {
+        static const char* words[] = {"alpha", "beta", "gamma", "ledger", "1234", "total:", "\t"};
+        std::vector<uint8_t> v;
+        v.reserve(100u << 20);
+        std::mt19937 rng(2);
+        while (v.size() < (100u << 20)) {
+            for (int i = 3 + int(rng() % 12); i > 0; --i) {
+                const char* w = words[rng() % 7];
+                v.insert(v.end(), w, w + std::strlen(w));
+                v.push_back(' ');
+            }
+            v.push_back('\r');
+            v.push_back('\n');
+        }
+        v.resize(100u << 20);
+        return v;
+    }();
+    return text ? lines : random;
 }
 
 void deliver(Wire& w, auto&& to) {
@@ -49,10 +67,11 @@ void deliver(Wire& w, auto&& to) {
         to(std::span(b.data() + pos, std::min<size_t>(16384, b.size() - pos)));
 }
 
-void transfer(benchmark::State& state, uint32_t block, bool escape) {
+void transfer(benchmark::State& state, uint32_t block, bool escape, bool text = false) {
+    const std::vector<uint8_t>& bytes = data(text);
     for (auto _ : state) {
         MemoryFileOps src, dst;
-        src.files["big.bin"] = data();
+        src.files["big.bin"] = bytes;
         ZmodemOptions txo, rxo;
         txo.block_length = block;
         rxo.escape_control = escape;
@@ -71,16 +90,19 @@ void transfer(benchmark::State& state, uint32_t block, bool escape) {
                 deliver(to_tx, [&](auto s) { tx.feed(s, 0); }), moved = true;
             if (!moved) break;
         }
-        if (rx.result() != 0 || dst.files["big.bin"] != data())
+        if (rx.result() != 0 || dst.files["big.bin"] != bytes)
             state.SkipWithError("transfer failed");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data().size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 }  // namespace
 
 BENCHMARK_CAPTURE(transfer, stream_1k, 1024, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(transfer, stream_8k, 8192, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(transfer, text_1k, 1024, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(transfer, escape_all_1k, 1024, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,10 +1,12 @@
 // ZMODEM through a local telnetd, 100 MiB each way (random and text), Orvanta against lrzsz:
 //  lrzsz: the local rz/sz joined to a minimal Telnet client of this program that negotiates
-//         BINARY both ways (a clean 8-bit path) and relays bytes, IAC doubled and undoubled;
+//         BINARY both ways (a clean 8-bit path) and relays bytes, IAC doubled and undoubled,
+//         in runs and without moving queued bytes (so that the relay costs lrzsz little);
 //  ours:  orvanta-cli with --receive / --send in the same kind of session, timed from its start
 //         (connection and login included: a little against us).
 // The host side is lrzsz's sz or rz in the telnetd's shell. Prints MB/s side by side and checks
-// every file byte for byte. Usage: session_zmodem [--mb=N] (default 100)
+// every file byte for byte. Usage: session_zmodem [--mb=N] [--runs=N] [--only=download|upload]
+// (default 100 MiB, one run; with several runs also the best and median of each row).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,35 +136,55 @@ double lrzszRun(int port, const std::string& command, const fs::path& dir,
     will[0] = does[0] = true;
     std::string screen;
     std::unique_ptr<Child> child;
-    std::vector<uint8_t> toHost, toChild;
+    // Bytes on their way, each taken from the front at `head` (no moving of what is left); a
+    // side whose queue is long is not read until it has gone down.
+    struct Queue {
+        std::vector<uint8_t> b;
+        size_t head = 0;
+        size_t size() const { return b.size() - head; }
+        void took(size_t n) {
+            head += n;
+            if (head == b.size()) b.clear(), head = 0;
+            if (head > (1u << 20)) b.erase(b.begin(), b.begin() + long(head)), head = 0;
+        }
+    } toHost, toChild;
+    constexpr size_t kHigh = 1u << 20;
     int state = 0, verb = 0;
     Clock::time_point start;
-    uint8_t buf[65536];
+    std::vector<uint8_t> buf(65536);
     for (;;) {
         if (child && child->exited()) break;
-        pollfd fds[4] = {{fd, POLLIN | (toHost.empty() ? 0 : POLLOUT), 0}};
+        pollfd fds[3] = {
+            {fd, short((toChild.size() < kHigh ? POLLIN : 0) | (toHost.size() ? POLLOUT : 0)), 0}};
         int n = 1;
         if (child) {
-            fds[n++] = {child->from, POLLIN, 0};
-            fds[n++] = {child->to, short(toChild.empty() ? 0 : POLLOUT), 0};
+            fds[n++] = {child->from, short(toHost.size() < kHigh ? POLLIN : 0), 0};
+            fds[n++] = {child->to, short(toChild.size() ? POLLOUT : 0), 0};
         }
         if (::poll(fds, nfds_t(n), 100) < 0) break;
         if (fds[0].revents & (POLLIN | POLLHUP)) {
-            ssize_t got = ::read(fd, buf, sizeof buf);
+            ssize_t got = ::read(fd, buf.data(), buf.size());
             if (got <= 0) break;
             for (ssize_t i = 0; i < got; ++i) {
-                uint8_t b = buf[i];
+                uint8_t b = buf[size_t(i)];
                 switch (state) {
-                    case 0:
+                    case 0: {
                         if (b == 255) {
                             state = 1;
                             continue;
                         }
+                        // Data up to the next IAC in one piece.
+                        const uint8_t* p = buf.data() + i;
+                        const uint8_t* e = buf.data() + got;
+                        const void* iac = std::memchr(p, 255, size_t(e - p));
+                        const uint8_t* stop = iac ? static_cast<const uint8_t*>(iac) : e;
                         if (child)
-                            toChild.push_back(b);
+                            toChild.b.insert(toChild.b.end(), p, stop);
                         else
-                            screen.push_back(char(b));
+                            screen.append(reinterpret_cast<const char*>(p), size_t(stop - p));
+                        i += (stop - p) - 1;
                         break;
+                    }
                     case 1:
                         if (b >= 251 && b <= 254) {
                             verb = b;
@@ -169,7 +192,8 @@ double lrzszRun(int port, const std::string& command, const fs::path& dir,
                         } else if (b == 250) {
                             state = 3;
                         } else {
-                            if (b == 255) (child ? toChild.push_back(b) : screen.push_back('\xff'));
+                            if (b == 255)
+                                (child ? toChild.b.push_back(b) : screen.push_back('\xff'));
                             state = 0;
                         }
                         break;
@@ -177,11 +201,11 @@ double lrzszRun(int port, const std::string& command, const fs::path& dir,
                         // DO: WILL for BINARY and SGA; WILL: DO for BINARY, ECHO, SGA; else refuse.
                         if (verb == 253 && !will[b]) {
                             bool yes = b == 0 || b == 3;
-                            toHost.insert(toHost.end(), {255, uint8_t(yes ? 251 : 252), b});
+                            toHost.b.insert(toHost.b.end(), {255, uint8_t(yes ? 251 : 252), b});
                             will[b] = yes;
                         } else if (verb == 251 && !does[b]) {
                             bool yes = b == 0 || b == 1 || b == 3;
-                            toHost.insert(toHost.end(), {255, uint8_t(yes ? 253 : 254), b});
+                            toHost.b.insert(toHost.b.end(), {255, uint8_t(yes ? 253 : 254), b});
                             does[b] = yes;
                         }
                         state = 0;
@@ -198,25 +222,29 @@ double lrzszRun(int port, const std::string& command, const fs::path& dir,
             if (!child && screen.find("$ ") != std::string::npos) {
                 child = std::make_unique<Child>(dir, local);
                 fcntl(child->to, F_SETFL, O_NONBLOCK);
-                toHost.insert(toHost.end(), command.begin(), command.end());
-                toHost.push_back('\r');
+                toHost.b.insert(toHost.b.end(), command.begin(), command.end());
+                toHost.b.push_back('\r');
                 start = Clock::now();
             }
         }
         if (child && n > 1 && (fds[1].revents & (POLLIN | POLLHUP))) {
-            ssize_t got = ::read(child->from, buf, sizeof buf);
-            for (ssize_t i = 0; i < got; ++i) {
-                toHost.push_back(buf[i]);
-                if (buf[i] == 255) toHost.push_back(255);
+            ssize_t got = ::read(child->from, buf.data(), buf.size());
+            for (const uint8_t *p = buf.data(), *e = p + std::max<ssize_t>(got, 0); p < e;) {
+                const void* iac = std::memchr(p, 255, size_t(e - p));
+                const uint8_t* stop = iac ? static_cast<const uint8_t*>(iac) + 1 : e;
+                toHost.b.insert(toHost.b.end(), p, stop);
+                if (iac) toHost.b.push_back(255);
+                p = stop;
             }
         }
-        if (!toHost.empty()) {
-            ssize_t put = ::send(fd, toHost.data(), toHost.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (put > 0) toHost.erase(toHost.begin(), toHost.begin() + put);
+        if (toHost.size()) {
+            ssize_t put = ::send(fd, toHost.b.data() + toHost.head, toHost.size(),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (put > 0) toHost.took(size_t(put));
         }
-        if (child && !toChild.empty()) {
-            ssize_t put = ::write(child->to, toChild.data(), toChild.size());
-            if (put > 0) toChild.erase(toChild.begin(), toChild.begin() + put);
+        if (child && toChild.size()) {
+            ssize_t put = ::write(child->to, toChild.b.data() + toChild.head, toChild.size());
+            if (put > 0) toChild.took(size_t(put));
         }
     }
     double s = std::chrono::duration<double>(Clock::now() - start).count();
@@ -250,13 +278,31 @@ void writeEntry(const fs::path& home, int port, int telnetBinary, int escapeCont
     orv::book::writeEntryFile(home / "bench.tel", e);
 }
 
+// Best and median of a row's runs.
+struct Row {
+    std::string direction, file;
+    std::vector<double> lrzsz, ours;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    ::signal(SIGPIPE, SIG_IGN);  // a local rz or sz that has exited is seen by the relay's poll
     size_t mb = 100;
-    for (int i = 1; i < argc; ++i)
+    int runs = 1;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--mb=", 5) == 0) mb = size_t(std::atol(argv[i] + 5));
+        if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    }
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     if (!peer.ok()) {
         std::fprintf(stderr, "telnetd: %s\n", peer.error().c_str());
@@ -273,40 +319,67 @@ int main(int argc, char** argv) {
     const double size_mb = double(bytes) / 1e6;
     std::printf("ZMODEM through telnetd, %zu MiB per file, MB/s (1 MB = 10^6 bytes)\n", mb);
     std::printf("%-10s %-9s %10s %10s %8s\n", "direction", "file", "lrzsz", "orvanta", "ratio");
-
-    for (const char* file : {"random.bin", "text.txt"}) {
-        // Download: sz on the host.
-        fs::remove(mine / "dl" / file);
-        double l =
-            lrzszRun(peer.port(), std::string("sz -q ") + file, mine / "dl", {"rz", "-q", "-y"});
-        bool lok = sameFile(host / file, mine / "dl" / file);
-        fs::remove(mine / "dl" / file);
-        // Host to us binary (no CR NUL), no escaping asked: the same path lrzsz had.
-        writeEntry(home, peer.port(), 1, 0);
-        double o = oursRun(QString::fromStdString(home.string()),
-                           {"--type", QString("sz -q %1^M").arg(file), "--receive",
-                            "--download-dir", QString::fromStdString((mine / "dl").string())});
-        bool ook = sameFile(host / file, mine / "dl" / file);
-        std::printf("%-10s %-9s %10.1f %10.1f %7.2fx%s\n", "download", file, size_mb / l,
+    std::vector<Row> rows;
+    auto record = [&](const char* direction, const char* file, double l, double o, bool lok,
+                      bool ook) {
+        std::printf("%-10s %-9s %10.1f %10.1f %7.2fx%s\n", direction, file, size_mb / l,
                     size_mb / o, l / o,
                     lok && ook ? "" : (lok ? "  (ours: file differs)" : "  (lrzsz: file differs)"));
         std::fflush(stdout);
+        for (Row& r : rows)
+            if (r.direction == direction && r.file == file) {
+                r.lrzsz.push_back(size_mb / l);
+                r.ours.push_back(size_mb / o);
+                return;
+            }
+        rows.push_back({direction, file, {size_mb / l}, {size_mb / o}});
+    };
 
-        // Upload: rz on the host.
-        fs::remove(host / "up" / file);
-        fs::create_directories(host / "up");
-        l = lrzszRun(peer.port(), "cd up && rz -q -y", mine, {"sz", "-q", file});
-        lok = sameFile(mine / file, host / "up" / file);
-        fs::remove(host / "up" / file);
-        writeEntry(home, peer.port(), 0, 0);
-        o = oursRun(QString::fromStdString(home.string()),
-                    {"--type", "cd up && rz -q -y^M", "--send",
-                     QString::fromStdString((mine / file).string())});
-        ook = sameFile(mine / file, host / "up" / file);
-        std::printf("%-10s %-9s %10.1f %10.1f %7.2fx%s\n", "upload", file, size_mb / l, size_mb / o,
-                    l / o,
-                    lok && ook ? "" : (lok ? "  (ours: file differs)" : "  (lrzsz: file differs)"));
-        std::fflush(stdout);
+    for (int run = 0; run < runs; ++run) {
+        for (const char* file : {"random.bin", "text.txt"}) {
+            if (only != "upload") {
+                // Download: sz on the host.
+                fs::remove(mine / "dl" / file);
+                double l = lrzszRun(peer.port(), std::string("sz -q ") + file, mine / "dl",
+                                    {"rz", "-q", "-y"});
+                bool lok = sameFile(host / file, mine / "dl" / file);
+                fs::remove(mine / "dl" / file);
+                // Host to us binary (no CR NUL), no escaping asked: the same path lrzsz had.
+                writeEntry(home, peer.port(), 1, 0);
+                double o =
+                    oursRun(QString::fromStdString(home.string()),
+                            {"--type", QString("sz -q %1^M").arg(file), "--receive",
+                             "--download-dir", QString::fromStdString((mine / "dl").string())});
+                bool ook = sameFile(host / file, mine / "dl" / file);
+                record("download", file, l, o, lok, ook);
+            }
+            if (only != "download") {
+                // Upload: rz on the host.
+                fs::remove(host / "up" / file);
+                fs::create_directories(host / "up");
+                double l = lrzszRun(peer.port(), "cd up && rz -q -y", mine, {"sz", "-q", file});
+                bool lok = sameFile(mine / file, host / "up" / file);
+                fs::remove(host / "up" / file);
+                writeEntry(home, peer.port(), 0, 0);
+                double o = oursRun(QString::fromStdString(home.string()),
+                                   {"--type", "cd up && rz -q -y^M", "--send",
+                                    QString::fromStdString((mine / file).string())});
+                bool ook = sameFile(mine / file, host / "up" / file);
+                record("upload", file, l, o, lok, ook);
+            }
+        }
+    }
+    if (runs > 1) {
+        std::printf("\n%d runs: best and median, MB/s\n", runs);
+        std::printf("%-10s %-9s %15s %15s %14s\n", "direction", "file", "lrzsz best/med",
+                    "orvanta best/med", "ratio of medians");
+        for (const Row& r : rows) {
+            double lb = *std::max_element(r.lrzsz.begin(), r.lrzsz.end());
+            double ob = *std::max_element(r.ours.begin(), r.ours.end());
+            std::printf("%-10s %-9s %7.1f/%7.1f %7.1f/%7.1f %13.2fx\n", r.direction.c_str(),
+                        r.file.c_str(), lb, median(r.lrzsz), ob, median(r.ours),
+                        median(r.ours) / median(r.lrzsz));
+        }
     }
     return 0;
 }

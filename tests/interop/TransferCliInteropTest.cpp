@@ -1,10 +1,12 @@
 // orvanta-cli's transfers through a local telnetd with lrzsz in the shell: downloads from sz
 // (by --receive and by auto-start), uploads to rz, the entry's ZMODEM options, both Telnet
-// binary settings, plain rz with and without the escape of control bytes, and a cancel by the
-// peer.
+// binary settings, plain rz with and without the escape of control bytes, a cancel by the peer,
+// and a host killed in the middle of a file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -61,12 +63,13 @@ struct Rig {
     fs::path home() const { return homeDir.path().toStdString(); }
     fs::path dl() const { return fs::path(dlDir.path().toStdString()); }
     fs::path host() const { return peer.workDir(); }
+    QStringList args(const QStringList& steps) const {
+        return QStringList{"--home",     homeDir.path(), "--entry", "t",        "--download-dir",
+                           dlDir.path(), "--timeout",    "30",      "--expect", "$ "} +
+               steps;
+    }
     orv::test::CliOutput run(const QStringList& steps) {
-        return orv::test::runOrvantaCli(
-            QStringList{"--home", homeDir.path(), "--entry", "t", "--download-dir", dlDir.path(),
-                        "--timeout", "30", "--expect", "$ "} +
-                steps,
-            {}, 60000);
+        return orv::test::runOrvantaCli(args(steps), {}, 60000);
     }
     const orv::test::Peer& peer;
     QTemporaryDir homeDir, dlDir;
@@ -218,6 +221,54 @@ TEST_F(TransferCliInterop, SkipExistingAndCrashRecovery) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(readFile(s.dl() / "same.bin") == mine) << "skipped: same length";
     EXPECT_TRUE(readFile(s.dl() / "whole.bin") == whole) << "resumed after the part there";
+}
+
+// The host side dies in the middle of a download (its telnetd killed): what came is on disk as
+// sent, the receive ends as a lost connection, and a second download with crash recovery
+// (sz -r) adds the rest to the part.
+TEST_F(TransferCliInterop, HostKilledMidFileThenResumed) {
+    Rig s(*peer_);
+    s.entry([](SessionEntry& e) { e.zmodem_crash_recover = 1; });
+    const Bytes whole = randomBytes(48 << 20, 6);
+    writeFile(s.host() / "big.bin", whole);
+    const fs::path pidFile = s.host() / "telnetd.pid", part = s.dl() / "big.bin";
+    fs::remove(pidFile);
+    QProcess cli;
+    orv::test::prepareCliProcess(cli);
+    // The shell's parent is the telnetd of this session.
+    cli.start(ORVANTA_CLI_PATH,
+              s.args({"--type", "echo $PPID >telnetd.pid; sz -q big.bin^M", "--receive"}));
+    ASSERT_TRUE(cli.waitForStarted());
+    pid_t telnetd = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (telnetd == 0 && waited.elapsed() < 60000 && cli.state() != QProcess::NotRunning) {
+        std::error_code ec;
+        if (fs::file_size(part, ec) >= (4u << 20) && !ec) {
+            std::ifstream(pidFile) >> telnetd;
+            ASSERT_GT(telnetd, 1);
+            ::kill(telnetd, SIGKILL);
+        } else {
+            cli.waitForFinished(2);
+        }
+    }
+    ASSERT_NE(telnetd, 0) << "the download never got going";
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("Transfer cancelled: Lost Connection")) << err.toStdString();
+    const Bytes got = readFile(part);
+    ASSERT_LT(got.size(), whole.size()) << "the download ended before the kill";
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << "the part is the start";
+
+    // The host's copy of the part changes: only a download that resumes after the part ends
+    // with the original file.
+    Bytes changed = whole;
+    for (size_t i = 0; i < got.size(); ++i) changed[i] ^= 0xFF;
+    writeFile(s.host() / "big.bin", changed);
+    auto r = s.run({"--type", "sz -q -r big.bin^M", "--receive"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(part) == whole) << "resumed from " << got.size();
 }
 
 TEST_F(TransferCliInterop, CancelByThePeer) {

@@ -28,15 +28,22 @@ int TelnetDecoder::decodeByte(uint8_t b) {
 void TelnetDecoder::decode(std::span<const uint8_t> chunk, std::vector<uint8_t>& out) {
     const uint8_t* p = chunk.data();
     const uint8_t* const end = p + chunk.size();
+    auto next = [end](const uint8_t* from, uint8_t b) {
+        const void* at = std::memchr(from, b, size_t(end - from));
+        return at ? static_cast<const uint8_t*>(at) : end;
+    };
+    // The next IAC and the next CR, each looked for again only once passed.
+    const uint8_t* iac = p;
+    const uint8_t* cr = p;
+    bool iacKnown = false, crKnown = false;
     while (p < end) {
         if (!telnet_.commandInProgress() && !afterCr_) {
-            // Most of a stream is data up to the next IAC (or CR, where the NVT rule may apply).
-            const uint8_t* stop =
-                static_cast<const uint8_t*>(std::memchr(p, kIac, size_t(end - p)));
-            if (!stop) stop = end;
-            if (nvt_) {
-                const void* cr = std::memchr(p, kCr, size_t(stop - p));
-                if (cr) stop = static_cast<const uint8_t*>(cr) + 1;
+            // Most of a stream is data up to the next IAC (or CR, where the NVT rule applies).
+            if (!iacKnown || iac < p) iac = next(p, kIac), iacKnown = true;
+            const uint8_t* stop = iac;
+            if (nvt_ && !telnet_.hostSendsBinary()) {
+                if (!crKnown || cr < p) cr = next(p, kCr), crKnown = true;
+                if (cr < stop) stop = cr + 1;
             }
             if (stop > p) {
                 out.insert(out.end(), p, stop);

@@ -26,6 +26,31 @@ constexpr std::array<uint8_t, 256> makeEscapeClasses() {
 }
 constexpr auto kEscapeClass = makeEscapeClasses();
 
+// Bytes the writer sends unchanged whatever came before them (a CR depends on the byte before it,
+// so it is never one of them); without and with escape_all.
+constexpr std::array<bool, 256> makeSentAsIs(bool escape_all) {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = kEscapeClass[b] == kPlain || (!escape_all && kEscapeClass[b] == kControl);
+    return t;
+}
+constexpr auto kSentAsIs = makeSentAsIs(false);
+constexpr auto kSentAsIsEscapeAll = makeSentAsIs(true);
+
+// Bytes that stand for themselves in data outside an escape (not ZDLE, not flow control, and
+// with escape_all not a control byte, which is dropped).
+constexpr std::array<bool, 256> makeDataAsIs(bool escape_all) {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        bool control = !(b & 0x60);
+        bool flow = b == XON || b == XOFF || b == 0x91 || b == 0x93;
+        t[b] = !control || (!escape_all && b != ZDLE && !flow);
+    }
+    return t;
+}
+constexpr auto kDataAsIs = makeDataAsIs(false);
+constexpr auto kDataAsIsEscapeAll = makeDataAsIs(true);
+
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool isFlowControl(uint8_t b) { return b == XON || b == XOFF || b == 0x91 || b == 0x93; }
@@ -106,15 +131,27 @@ void Writer::binaryHeader(std::vector<uint8_t>& out, int type, const Header& h, 
 
 void Writer::subpacket(std::vector<uint8_t>& out, std::span<const uint8_t> data, uint8_t frame_end,
                        bool crc32) {
-    out.reserve(out.size() + data.size() + data.size() / 8 + 16);
+    const auto& sends_as_is = escape_all ? kSentAsIsEscapeAll : kSentAsIs;
+    // Written in place with room for every byte escaped, then cut to what was written (the
+    // buffer grows geometrically: one collecting many subpackets is not reallocated for each).
+    size_t at = out.size();
+    out.resize(at + 2 * data.size());
+    uint8_t* o = out.data() + at;
+    uint8_t last = last_sent_;
     for (uint8_t b : data) {
-        if (kEscapeClass[b] == kPlain) {
-            out.push_back(b);
-            last_sent_ = b;
-        } else {
-            escaped(out, b);
+        if (!sends_as_is[b]) {
+            // Always escaped, a control byte with escape_all, or a CR: escaped after "@" or with
+            // escape_all (the rules of escaped()).
+            if (kEscapeClass[b] != kCr || escape_all || (last & 0x7F) == '@') {
+                *o++ = ZDLE;
+                b ^= 0x40;
+            }
         }
+        *o++ = b;
+        last = b;
     }
+    out.resize(size_t(o - out.data()));
+    last_sent_ = last;
     out.push_back(ZDLE);
     out.push_back(frame_end);
     if (crc32) {
@@ -327,34 +364,46 @@ void SubpacketReader::start(size_t maximum, bool crc32) {
     crc32_ = crc32;
     in_crc_ = false;
     crc_have_ = 0;
-    data_.clear();
-    if (data_.capacity() < maximum) data_.reserve(maximum);
+    size_ = 0;
+    if (data_.size() < maximum) data_.resize(maximum);
     decoder_.reset();
 }
 
 int SubpacketReader::finish() {
     bool ok;
     if (crc32_) {
-        uint32_t reg = crc32Byte(crc32Update(kCrc32Init, data_), frame_end_);
+        uint32_t reg = crc32Byte(crc32Update(kCrc32Init, data()), frame_end_);
         ok = crc32Update(reg, std::span(crc_.data(), 4)) == kCrc32Residue;
     } else {
-        uint16_t crc = crc16Byte(crc16(data_), frame_end_);
+        uint16_t crc = crc16Byte(crc16(data()), frame_end_);
         ok = crc16Update(crc, std::span(crc_.data(), 2)) == 0;
     }
     return ok ? 0x100 | frame_end_ : -2;
 }
 
 int SubpacketReader::feed(const uint8_t*& p, const uint8_t* end, bool escape_all) {
+    const auto& as_is = escape_all ? kDataAsIsEscapeAll : kDataAsIs;
     while (p < end) {
         if (!in_crc_) {
-            // Plain bytes in a run: the common case of a data subpacket.
+            // Bytes that stand for themselves and ZDLE pairs for a plain byte (ZDLE and 0x40..0x5F,
+            // with or without bit 7), stored as they come: the common case of a data subpacket.
+            // Anything else takes the escape decoder's step.
             if (!decoder_.inEscape()) {
-                const uint8_t* q = p;
-                size_t room = maximum_ - data_.size();
-                const uint8_t* stop = end - p > ptrdiff_t(room) ? p + room : end;
-                while (q < stop && (*q & 0x60)) ++q;
-                data_.insert(data_.end(), p, q);
-                p = q;
+                uint8_t* out = data_.data() + size_;
+                uint8_t* const full = data_.data() + maximum_;
+                while (p < end && out < full) {
+                    const uint8_t b = *p;
+                    if (as_is[b]) {
+                        *out++ = b;
+                        ++p;
+                    } else if (b == ZDLE && end - p >= 2 && (p[1] & 0x60) == 0x40) {
+                        *out++ = p[1] ^ 0x40;
+                        p += 2;
+                    } else {
+                        break;
+                    }
+                }
+                size_ = size_t(out - data_.data());
                 if (p == end) return kPending;
             }
             int v = decoder_.step(*p++, escape_all);
@@ -366,8 +415,8 @@ int SubpacketReader::feed(const uint8_t*& p, const uint8_t* end, bool escape_all
                 in_crc_ = true;
                 continue;
             }
-            if (data_.size() >= maximum_) return -7;
-            data_.push_back(uint8_t(v));
+            if (size_ >= maximum_) return -7;
+            data_[size_++] = uint8_t(v);
         } else {
             int v = decoder_.step(*p++, escape_all);
             if (v == EscapeDecoder::kSkip) continue;

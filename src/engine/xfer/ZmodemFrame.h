@@ -164,12 +164,13 @@ class SubpacketReader {
     int feed(const uint8_t*& p, const uint8_t* end, bool escape_all);
     int timeout() { return -1; }
 
-    std::span<const uint8_t> data() const { return data_; }
+    std::span<const uint8_t> data() const { return {data_.data(), size_}; }
 
   private:
     int finish();
 
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t> data_;  // room for `maximum_` bytes, of which the first size_ are read
+    size_t size_ = 0;
     size_t maximum_ = 0;
     bool crc32_ = false;
     bool in_crc_ = false;

@@ -94,7 +94,13 @@ void ZmodemSender::waitHeader(Mode mode) {
 }
 
 void ZmodemSender::process() {
-    while (link_.hasInput() && mode_ != Mode::Done && mode_ != Mode::Streaming) {
+    while (link_.hasInput() && mode_ != Mode::Done) {
+        if (mode_ == Mode::Streaming) {
+            // The rest of the read that brought the header starting the data is looked at as
+            // later reads are: a CAN or "*" in it interrupts the data before it begins.
+            if (!interrupted(std::span(link_.begin(), link_.unread()))) return;
+            continue;
+        }
         const uint8_t* p = link_.begin();
         int r = header_reader_.feed(p, link_.end(), link_.writer().escape_all);
         link_.consumedUpTo(p);

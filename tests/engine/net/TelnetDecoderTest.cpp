@@ -80,6 +80,17 @@ const DecodeCase kCases[] = {
     {"a command between CR and NUL keeps the rule", ""s, "a\r\xff\xf1\0b"s, true, "a\rb"s, ""s},
     {"CR NUL kept with the rule off", ""s, "a\r\0b"s, false, "a\r\0b"s, ""s},
     {"CR NUL kept while the host sends binary", "\xff\xfb\x00"s, "a\r\0b"s, true, "a\r\0b"s, ""s},
+    {"CR NUL and IAC IAC in turn", ""s,
+     "a\r\0b\xff\xff"
+     "c\r\0d\xff\xff\r"s,
+     true,
+     "a\rb\xff"
+     "c\rd\xff\r"s,
+     ""s},
+    {"the rule again once the host stops binary", "\xff\xfb\x00"s,
+     "a\r\0b\xff\xfc\x00"
+     "c\r\0d"s,
+     true, "a\r\0bc\rd"s, "\xff\xfe\x00"s},
     {"IAC inside SB payload escaped", ""s,
      "\xff\xfa\x01\xff\xff\xff\xf0"
      "ok"s,
@@ -146,6 +157,9 @@ TEST(TelnetEncoding, DoublesIacAndSendsCrAsCrNulOutsideBinary) {
     out.clear();
     orv::net::appendTelnetData(bytes("a\xff\r\n"s), false, out);
     EXPECT_EQ(out, bytes("a\xff\xff\r\n"s));
+    out.clear();
+    orv::net::appendTelnetData(bytes("\r\r\xff\xff\rx"s), true, out);
+    EXPECT_EQ(out, bytes("\r\0\r\0\xff\xff\xff\xff\r\0x"s));
 
     RecordingHostOutput raw;
     orv::net::TelnetDataOutput data(raw);

@@ -224,6 +224,35 @@ TEST(ZmodemHostile, ZackForASecondZsinitIsNotTheAnswerToZfile) {
     }
 }
 
+// What comes in the same read right after the ZRPOS that starts the data is not dropped: five
+// CAN cancel before any data goes out, and a second ZRPOS moves the start.
+TEST(ZmodemHostile, InputInTheReadOfTheStartingRposIsTaken) {
+    for (bool cancel : {true, false}) {
+        SenderRig rig(randomBytes(5000, 5));
+        rig.send(ZRINIT, Header{{0, 0, 0, CANFC32}});
+        Bytes b;
+        rig.w.hexHeader(b, ZRPOS, Header::at(0));
+        if (cancel)
+            b.insert(b.end(), 5, CAN);
+        else
+            rig.w.hexHeader(b, ZRPOS, Header::at(2000));
+        rig.out.pending.clear();
+        rig.tx.feed(b, rig.now);
+        while (rig.tx.wantsPump()) rig.tx.pump(rig.now);
+        if (cancel) {
+            EXPECT_EQ(rig.tx.result(), xfer_error::kCancelReceived);
+            EXPECT_LT(rig.out.pending.size(), 100u) << "no file data after the cancel";
+        } else {
+            // After an interruption the first subpacket waits for its ZACK.
+            rig.send(ZACK, Header::at(3024));
+            const std::vector<std::pair<int, uint32_t>> expected = {
+                {ZDATA, 0}, {ZDATA, 2000}, {ZDATA, 3024}, {ZEOF, 5000}};
+            EXPECT_EQ(headersIn(rig.out.pending), expected);
+            EXPECT_LT(rig.out.pending.size(), 4000u) << "the data sent once, from 2000";
+        }
+    }
+}
+
 TEST(ZmodemHostile, RposLoopsAndRposPastTheEnd) {
     SenderRig loop(randomBytes(5000, 1));
     loop.send(ZRINIT, Header{{0, 0, 0, CANFC32}});
