@@ -44,11 +44,30 @@ struct Results {
     bool referenceOk = true, oursOk = true;
 };
 
-// C-Kermit without its start-up delay, binary, quiet, no init file.
-std::vector<std::string> kermitArgs(std::vector<std::string> action) {
-    std::vector<std::string> a = {"kermit", "-Y", "-i", "-q", "-C", "set delay 0"};
-    a.insert(a.end(), action.begin(), action.end());
-    return a;
+// C-Kermit, binary, quiet, no init file, with packets up to 9024 bytes. A send is given as
+// commands: the command-line -s would start after a delay and with the name in upper case.
+std::string kermitSend(const std::string& file) {
+    return "kermit -Y -i -q -e 9024 -C 'set delay 0, set file names literal, send " + file +
+           ", exit'";
+}
+const char* kKermitReceive = "kermit -Y -i -q -e 9024 -r";
+
+std::vector<std::string> words(const std::string& command) {
+    std::vector<std::string> out;
+    std::string w;
+    bool quoted = false;
+    for (char ch : command) {
+        if (ch == '\'') {
+            quoted = !quoted;
+        } else if (ch == ' ' && !quoted) {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    if (!w.empty()) out.push_back(w);
+    return out;
 }
 
 std::vector<Case> cases() {
@@ -87,12 +106,10 @@ std::vector<Case> cases() {
                  LocalLink::Pipes,
                  "ymodem"});
     for (const std::string file : {"kermit.bin", "kermit.txt"}) {
-        c.push_back({"Kermit download " + file, true, true, file,
-                     "kermit -Y -i -q -e 9024 -C 'set delay 0, set file names literal, send " +
-                         file + ", exit'",
-                     kermitArgs({"-e", "9024", "-r"}), LocalLink::Pty, "kermit"});
+        c.push_back({"Kermit download " + file, true, true, file, kermitSend(file),
+                     words(kKermitReceive), LocalLink::Pty, "kermit"});
         c.push_back({"Kermit upload " + file, false, true, file,
-                     "cd up && kermit -Y -i -q -e 9024 -r", kermitArgs({"-s", file}),
+                     std::string("cd up && ") + kKermitReceive, words(kermitSend(file)),
                      LocalLink::Pty, "kermit"});
     }
     return c;

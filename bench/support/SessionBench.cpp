@@ -32,6 +32,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRelayLimitS = 300;
+// A host program that has quit leaves the local one waiting for its own timeouts: the relay
+// gives up after this long without a byte either way.
+constexpr int kRelayIdleS = 20;
 
 // A local program on pipes or on a raw pseudo-terminal.
 struct Child {
@@ -197,6 +200,7 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 double relayRun(int port, const std::string& command, const fs::path& dir,
                 std::vector<std::string> local, LocalLink link) {
+    ::signal(SIGPIPE, SIG_IGN);  // a local program that quits must not end the benchmark
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -212,7 +216,7 @@ double relayRun(int port, const std::string& command, const fs::path& dir,
     std::string screen;
     std::unique_ptr<Child> child;
     std::vector<uint8_t> toHost, toChild;
-    Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now(), lastByte = start;
     bool ok = false;
     std::vector<uint8_t> buf(65536);
     for (;;) {
@@ -222,6 +226,10 @@ double relayRun(int port, const std::string& command, const fs::path& dir,
         }
         if (Clock::now() - start > std::chrono::seconds(kRelayLimitS)) {
             std::fprintf(stderr, "relay: no end after %d s\n", kRelayLimitS);
+            break;
+        }
+        if (Clock::now() - lastByte > std::chrono::seconds(kRelayIdleS)) {
+            std::fprintf(stderr, "relay: nothing moved for %d s\n", kRelayIdleS);
             break;
         }
         pollfd fds[3] = {{fd, short(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0}};
@@ -240,6 +248,7 @@ double relayRun(int port, const std::string& command, const fs::path& dir,
                 std::fprintf(stderr, "relay: the host closed the connection\n");
                 break;
             }
+            lastByte = Clock::now();
             telnet.take(
                 buf.data(), size_t(got),
                 [&](uint8_t b) { child ? toChild.push_back(b) : screen.push_back(char(b)); },
@@ -253,6 +262,7 @@ double relayRun(int port, const std::string& command, const fs::path& dir,
         }
         if (child && (fds[1].revents & (POLLIN | POLLHUP))) {
             const ssize_t got = ::read(child->from, buf.data(), buf.size());
+            if (got > 0) lastByte = Clock::now();
             for (ssize_t i = 0; i < got; ++i) {
                 toHost.push_back(buf[size_t(i)]);
                 if (buf[size_t(i)] == 255) toHost.push_back(255);
@@ -285,7 +295,7 @@ double oursRun(const fs::path& home, const QStringList& steps) {
     t.start();
     cli.start(ORVANTA_CLI_PATH,
               QStringList{"--home", QString::fromStdString(home.string()), "--entry", "bench",
-                          "--timeout", "300", "--expect", "$ "} +
+                          "--timeout", "120", "--expect", "$ "} +
                   steps);
     cli.waitForFinished(-1);
     const double s = double(t.elapsed()) / 1000.0;
