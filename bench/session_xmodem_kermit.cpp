@@ -11,8 +11,10 @@
 // Usage: session_xmodem_kermit [--mb=N] (X/YMODEM, default 10) [--kermit-mb=N] (default 20)
 //        [--runs=N] (default 3) [--only=WORD] (cases whose label contains WORD)
 //        [--side=reference|ours] (one side only, e.g. to trace it)
+//        [--limit=S] (default 60: a run taking longer counts as failed)
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +42,10 @@ struct Case {
 };
 
 struct Results {
-    std::vector<double> reference, ours;  // seconds
-    bool referenceOk = true, oursOk = true;
+    std::vector<double> reference, ours;  // seconds; -1 = failed, or the file differs
+    static int failed(const std::vector<double>& v) {
+        return int(std::count_if(v.begin(), v.end(), [](double s) { return s <= 0; }));
+    }
 };
 
 // C-Kermit, binary, quiet, no init file, with packets up to 9024 bytes. A send is given as
@@ -116,14 +120,14 @@ std::vector<Case> cases() {
 }
 
 void runOnce(const Case& c, Results& res, int port, const fs::path& host, const fs::path& mine,
-             const fs::path& home, const std::string& side) {
+             const fs::path& home, const std::string& side, int limit) {
     const fs::path from = (c.download ? host : mine) / c.file;
     const fs::path to = (c.download ? mine / "dl" : host / "up") / c.file;
     fs::remove(to);
     if (side != "ours") {
-        const double r = relayRun(port, c.host, c.download ? mine / "dl" : mine, c.local, c.link);
-        res.referenceOk = res.referenceOk && r > 0 && sameFile(from, to);
-        res.reference.push_back(r);
+        const double r =
+            relayRun(port, c.host, c.download ? mine / "dl" : mine, c.local, c.link, limit);
+        res.reference.push_back(r > 0 && sameFile(from, to) ? r : -1);
         fs::remove(to);
     }
     if (side == "reference") return;
@@ -142,9 +146,8 @@ void runOnce(const Case& c, Results& res, int port, const fs::path& host, const 
     else
         steps << "--receive"
               << "--download-dir" << QString::fromStdString((mine / "dl").string());
-    const double o = oursRun(home, steps);
-    res.oursOk = res.oursOk && sameFile(from, to);
-    res.ours.push_back(o);
+    const double o = oursRun(home, steps, limit);
+    res.ours.push_back(o > 0 && sameFile(from, to) ? o : -1);
     fs::remove(to);
 }
 
@@ -153,7 +156,7 @@ void runOnce(const Case& c, Results& res, int port, const fs::path& host, const 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     size_t mb = 10, kermitMb = 20;
-    int runs = 3;
+    int runs = 3, limit = 60;
     std::string only, side = "both";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--mb=", 5) == 0) mb = size_t(std::atol(argv[i] + 5));
@@ -162,6 +165,7 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
         if (std::strncmp(argv[i], "--side=", 7) == 0) side = argv[i] + 7;
+        if (std::strncmp(argv[i], "--limit=", 8) == 0) limit = std::max(1, std::atoi(argv[i] + 8));
     }
     orv::test::Peer peer(orv::test::Peer::Kind::TelnetdShell);
     if (!peer.ok()) {
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
     std::vector<Results> results(all.size());
     for (int round = 0; round < runs; ++round)
         for (size_t i = 0; i < all.size(); ++i) {
-            runOnce(all[i], results[i], peer.port(), host, mine, home, side);
+            runOnce(all[i], results[i], peer.port(), host, mine, home, side, limit);
             const Results& r = results[i];
             std::fprintf(stderr, "round %d %-28s reference %6.2f s  ours %6.2f s\n", round + 1,
                          all[i].label.c_str(), r.reference.empty() ? 0 : r.reference.back(),
@@ -196,17 +200,20 @@ int main(int argc, char** argv) {
 
     std::printf("Through telnetd, %d run(s) each: X/YMODEM %zu MiB, Kermit %zu MiB per file\n",
                 runs, mb, kermitMb);
-    std::printf("MB/s (1 MB = 10^6 bytes), best / median; ratio = ours / reference, medians\n");
+    std::printf(
+        "MB/s (1 MB = 10^6 bytes), best / median of the runs that ended with the same file\n"
+        "within the limit; ratio = ours / reference, medians; failed: runs that did not\n");
     std::printf("%-28s %17s %17s %7s\n", "case", "reference", "orvanta", "ratio");
     for (size_t i = 0; i < all.size(); ++i) {
         const Case& c = all[i];
         const Results& res = results[i];
         const double size = double((c.kermit ? kermitMb : mb) << 20) / 1e6;
         const Rates r = ratesOf(res.reference, size), o = ratesOf(res.ours, size);
-        std::printf("%-28s %7.2f / %7.2f %7.2f / %7.2f %6.2fx%s%s\n", c.label.c_str(), r.best,
-                    r.median, o.best, o.median, r.median > 0 ? o.median / r.median : 0.0,
-                    res.referenceOk ? "" : "  (reference: file differs)",
-                    res.oursOk ? "" : "  (ours: file differs)");
+        std::printf("%-28s %7.2f / %7.2f %7.2f / %7.2f %6.2fx", c.label.c_str(), r.best, r.median,
+                    o.best, o.median, r.median > 0 ? o.median / r.median : 0.0);
+        if (int f = Results::failed(res.reference)) std::printf("  reference failed %d", f);
+        if (int f = Results::failed(res.ours)) std::printf("  ours failed %d", f);
+        std::printf("\n");
     }
     return 0;
 }

@@ -31,7 +31,6 @@ namespace orv::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRelayLimitS = 300;
 // A host program that has quit leaves the local one waiting for its own timeouts: the relay
 // gives up after this long without a byte either way.
 constexpr int kRelayIdleS = 20;
@@ -199,7 +198,7 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 }
 
 double relayRun(int port, const std::string& command, const fs::path& dir,
-                std::vector<std::string> local, LocalLink link) {
+                std::vector<std::string> local, LocalLink link, int limit_s) {
     ::signal(SIGPIPE, SIG_IGN);  // a local program that quits must not end the benchmark
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -224,8 +223,8 @@ double relayRun(int port, const std::string& command, const fs::path& dir,
             ok = true;
             break;
         }
-        if (Clock::now() - start > std::chrono::seconds(kRelayLimitS)) {
-            std::fprintf(stderr, "relay: no end after %d s\n", kRelayLimitS);
+        if (Clock::now() - start > std::chrono::seconds(limit_s)) {
+            std::fprintf(stderr, "relay: no end after %d s\n", limit_s);
             break;
         }
         if (Clock::now() - lastByte > std::chrono::seconds(kRelayIdleS)) {
@@ -287,7 +286,7 @@ void writeEntry(const fs::path& home, int port,
     book::writeEntryFile(home / "bench.tel", e);
 }
 
-double oursRun(const fs::path& home, const QStringList& steps) {
+double oursRun(const fs::path& home, const QStringList& steps, int limit_s) {
     QProcess cli;
     cli.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     cli.setStandardOutputFile(QProcess::nullDevice());
@@ -295,12 +294,13 @@ double oursRun(const fs::path& home, const QStringList& steps) {
     t.start();
     cli.start(ORVANTA_CLI_PATH,
               QStringList{"--home", QString::fromStdString(home.string()), "--entry", "bench",
-                          "--timeout", "120", "--expect", "$ "} +
+                          "--timeout", QString::number(limit_s), "--expect", "$ "} +
                   steps);
     cli.waitForFinished(-1);
     const double s = double(t.elapsed()) / 1000.0;
-    if (cli.exitCode() != 0) std::fprintf(stderr, "orvanta-cli exited %d\n", cli.exitCode());
-    return s;
+    if (cli.exitCode() == 0) return s;
+    std::fprintf(stderr, "orvanta-cli exited %d\n", cli.exitCode());
+    return -1;
 }
 
 Rates ratesOf(std::vector<double> seconds, double size_mb) {

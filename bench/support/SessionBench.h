@@ -29,17 +29,19 @@ enum class LocalLink {
 // The reference client: connects to the telnetd at `port`, negotiates BINARY both ways (a clean
 // 8-bit path), waits for the shell's "$ ", types `command`, starts `local` in `dir` and relays
 // bytes (IAC doubled and undoubled) until the local program exits. Returns the seconds from the
-// command to that exit, or -1.
+// command to that exit, or -1 (also when it took more than limit_s).
 double relayRun(int port, const std::string& command, const fs::path& dir,
-                std::vector<std::string> local, LocalLink link = LocalLink::Pipes);
+                std::vector<std::string> local, LocalLink link = LocalLink::Pipes,
+                int limit_s = 300);
 
 // Writes the entry "bench" (127.0.0.1:port) into `home`, after `adjust` has had its say.
 void writeEntry(const fs::path& home, int port,
                 const std::function<void(book::SessionEntry&)>& adjust);
 
 // orvanta-cli with the entry "bench" of `home`, after the shell's prompt; seconds from its start
-// to its exit (connection and login included). A non-zero exit is reported on stderr.
-double oursRun(const fs::path& home, const QStringList& steps);
+// to its exit (connection and login included), or -1 when it failed (reported on stderr). Each
+// step may take up to limit_s.
+double oursRun(const fs::path& home, const QStringList& steps, int limit_s = 300);
 
 // Best and median of a few timings, as rates: size_mb / seconds.
 struct Rates {
