@@ -189,7 +189,12 @@ int main(int argc, char** argv) {
     });
     // Interleaved: each round runs every case once, reference then ours.
     std::vector<Results> results(all.size());
-    for (int round = 0; round < runs; ++round)
+    std::vector<double> overhead;  // ours without a transfer: start, log in, type, exit
+    for (int round = 0; round < runs; ++round) {
+        if (side != "reference") {
+            writeEntry(home, peer.port(), {});
+            overhead.push_back(oursRun(home, {"--type", ":^M"}, limit));
+        }
         for (size_t i = 0; i < all.size(); ++i) {
             runOnce(all[i], results[i], peer.port(), host, mine, home, side, limit);
             const Results& r = results[i];
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
                          all[i].label.c_str(), r.reference.empty() ? 0 : r.reference.back(),
                          r.ours.empty() ? 0 : r.ours.back());
         }
+    }
 
     std::printf("Through telnetd, %d run(s) each: X/YMODEM %zu MiB, Kermit %zu MiB per file\n",
                 runs, mb, kermitMb);
@@ -214,6 +220,11 @@ int main(int argc, char** argv) {
         if (int f = Results::failed(res.reference)) std::printf("  reference failed %d", f);
         if (int f = Results::failed(res.ours)) std::printf("  ours failed %d", f);
         std::printf("\n");
+    }
+    if (!overhead.empty()) {
+        std::sort(overhead.begin(), overhead.end());
+        std::printf("orvanta's times include %.2f s (median) to start, log in, type and exit\n",
+                    overhead[overhead.size() / 2]);
     }
     return 0;
 }

@@ -296,7 +296,13 @@ double oursRun(const fs::path& home, const QStringList& steps, int limit_s) {
               QStringList{"--home", QString::fromStdString(home.string()), "--entry", "bench",
                           "--timeout", QString::number(limit_s), "--expect", "$ "} +
                   steps);
-    cli.waitForFinished(-1);
+    // --timeout bounds each wait, not a transfer that keeps moving however slowly.
+    if (!cli.waitForFinished(limit_s * 1000)) {
+        cli.kill();
+        cli.waitForFinished(-1);
+        std::fprintf(stderr, "orvanta-cli: no end after %d s\n", limit_s);
+        return -1;
+    }
     const double s = double(t.elapsed()) / 1000.0;
     if (cli.exitCode() == 0) return s;
     std::fprintf(stderr, "orvanta-cli exited %d\n", cli.exitCode());

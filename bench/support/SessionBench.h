@@ -40,7 +40,7 @@ void writeEntry(const fs::path& home, int port,
 
 // orvanta-cli with the entry "bench" of `home`, after the shell's prompt; seconds from its start
 // to its exit (connection and login included), or -1 when it failed (reported on stderr). Each
-// step may take up to limit_s.
+// run may take up to limit_s.
 double oursRun(const fs::path& home, const QStringList& steps, int limit_s = 300);
 
 // Best and median of a few timings, as rates: size_mb / seconds.
