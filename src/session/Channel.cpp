@@ -60,6 +60,7 @@ int Channel::read(uint8_t* dst, int max) {
                 return kLost;
             }
             if (n == 0) return kLost;  // the peer closed
+            if (quickAck_) quickAck();
             pos_ = 0;
             fill_ = static_cast<std::size_t>(n);
             if (rlogin_) {
@@ -161,6 +162,17 @@ bool Channel::flush() {
 
 void Channel::onWritable() {
     if (fd_ >= 0) flush();
+}
+
+// The system leaves quick-acknowledgement mode by itself, so it is asked again after each read.
+void Channel::quickAck() {
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+}
+
+void Channel::setQuickAck(bool on) {
+    quickAck_ = on;
+    if (on && fd_ >= 0) quickAck();
 }
 
 void Channel::setReadNotifications(bool on) {

@@ -67,6 +67,11 @@ class Channel : public QObject {
 
     // Read notifications can be paused while another reader (a transfer) takes the stream.
     void setReadNotifications(bool on);
+    // While on, every received segment is acknowledged at once. A transfer's host writes its
+    // packets in pieces (a pseudo-terminal's read size); with Nagle's algorithm on the host's
+    // socket the last piece waits for our acknowledgement of the first, which the system would
+    // otherwise delay (up to 40 ms) hoping to carry it on our next answer.
+    void setQuickAck(bool on);
     void close();
 
   signals:
@@ -77,10 +82,12 @@ class Channel : public QObject {
 
   private:
     void onWritable();
+    void quickAck();
     void lose();
     bool flush();  // false after a hard error
     int fd_ = -1;
     bool rlogin_ = false;
+    bool quickAck_ = false;
     std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0, fill_ = 0;
     bool atMark_ = false;

@@ -46,6 +46,7 @@ void Session::scheduleAutoStart() {
 void Session::setDataConsumer(HostDataConsumer* consumer) {
     consumer_ = consumer;
     toConsumer_.target = consumer;
+    channel_.setQuickAck(consumer != nullptr);
     if (consumer)
         pipeline_->setConsumer(&toConsumer_, term::ReceivePipeline::Mode::Transfer);
     else if (config_.passthrough)

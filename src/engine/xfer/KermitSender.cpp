@@ -122,15 +122,15 @@ void KermitSender::onReply(std::span<const uint8_t> data) {
             bytes_done_ = read_pos_ = 0;
             chunk_.clear();
             chunk_pos_ = 0;
-            at_end_ = false;
+            at_end_ = ready_ = false;
             return sendDataPacket();
         case Waiting::Data:
             // The receiver asks to stop this file ("X") or the batch ("Z").
             if (!data.empty() && (data[0] == 'X' || data[0] == 'Z'))
                 return finish(xfer_error::kCancelReceived);
-            bytes_done_ = read_pos_;
+            bytes_done_ = sent_end_;
             progress();
-            if (at_end_) return sendEndOfFile();
+            if (sent_at_end_) return sendEndOfFile();
             return sendDataPacket();
         case Waiting::EndOfFile:
             return startFile(file_index_ + 1);
@@ -223,11 +223,25 @@ void KermitSender::sendFileHeader() {
 }
 
 void KermitSender::sendDataPacket() {
-    if (!fillData()) return;
+    int error = ready_ ? ready_error_ : fillData();
+    ready_ = false;
+    if (error != 0) {
+        bool opening = error == xfer_error::kFileOpen;
+        events_.error(opening ? "File open error" : "Failed to read file");
+        return finish(error);
+    }
+    sent_end_ = read_pos_;
+    sent_at_end_ = at_end_;
     sendWaiting('D', packet_, link_.params().send_long);
+    // The packet has gone out (the link keeps its own copy): encode the next one while the
+    // receiver answers, so that it can leave as soon as the answer comes.
+    if (!sent_at_end_) {
+        ready_error_ = fillData();
+        ready_ = true;
+    }
 }
 
-bool KermitSender::fillData() {
+int KermitSender::fillData() {
     const KermitParams& p = link_.params();
     size_t header = p.send_long ? 7 : 4;
     size_t room = p.send_limit - 6;
@@ -237,12 +251,7 @@ bool KermitSender::fillData() {
         if (chunk_pos_ == chunk_.size()) {
             chunk_.resize(kReadAhead);
             std::optional<size_t> got = files_.read(path, read_pos_, chunk_);
-            if (!got) {
-                bool opening = read_pos_ == 0;
-                events_.error(opening ? "File open error" : "Failed to read file");
-                finish(opening ? xfer_error::kFileOpen : xfer_error::kFileRead);
-                return false;
-            }
+            if (!got) return read_pos_ == 0 ? xfer_error::kFileOpen : xfer_error::kFileRead;
             chunk_.resize(std::min(*got, chunk_.size()));
             chunk_pos_ = 0;
             if (chunk_.empty()) {
@@ -253,7 +262,7 @@ bool KermitSender::fillData() {
         kermit::encodeByte(packet_, chunk_[chunk_pos_++], p.quoting);
         ++read_pos_;
     }
-    return true;
+    return 0;
 }
 
 void KermitSender::sendEndOfFile() {

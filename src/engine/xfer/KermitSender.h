@@ -57,7 +57,8 @@ class KermitSender final : public TransferEngine {
     void startFile(size_t index);
     void sendFileHeader();
     void sendDataPacket();
-    bool fillData();  // false when the send has ended
+    // Encodes the next data packet into packet_: 0, or the error that ends the send.
+    int fillData();
     void sendEndOfFile();
     void progress();
     void finish(int result, bool send_error = true);
@@ -85,10 +86,16 @@ class KermitSender final : public TransferEngine {
     uint64_t bytes_done_ = 0;  // acknowledged
     uint64_t read_pos_ = 0;    // taken into packets
     uint64_t start_ms_ = 0;
-    bool at_end_ = false;
+    bool at_end_ = false;         // packet_ holds the end of the file
     std::vector<uint8_t> chunk_;  // file data read ahead
     size_t chunk_pos_ = 0;
     std::vector<uint8_t> packet_;  // encoded data of the packet being built
+    // The next data packet is encoded while the receiver answers the one sent (it is then in
+    // packet_); an error met doing so ends the send when that packet is due.
+    bool ready_ = false;
+    int ready_error_ = 0;
+    uint64_t sent_end_ = 0;  // read_pos_ after the data packet sent
+    bool sent_at_end_ = false;
 };
 
 }  // namespace orv::xfer
