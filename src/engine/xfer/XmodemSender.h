@@ -46,6 +46,8 @@ class XmodemSender final : public TransferEngine {
     void closeCancel(uint64_t now_ms) override;
 
     bool isDone() const override { return mode_ == Mode::Done; }
+    // Every block was acknowledged; the EOT is sent and its ACK awaited.
+    bool awaitingFinalAnswer() const override { return mode_ == Mode::WaitEot; }
     int result() const override { return result_; }
     XmodemCheck check() const { return check_; }
 

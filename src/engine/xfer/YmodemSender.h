@@ -52,6 +52,8 @@ class YmodemSender final : public TransferEngine {
     void closeCancel(uint64_t now_ms) override;
 
     bool isDone() const override { return mode_ == Mode::Done; }
+    // Every file was acknowledged; the end-of-batch block is sent and its ACK awaited.
+    bool awaitingFinalAnswer() const override { return mode_ == Mode::WaitEnd; }
     int result() const override { return result_; }
 
   private:

@@ -194,6 +194,19 @@ TEST(XmodemHostile, YmodemGCancelsAtTheFirstFault) {
     }
 }
 
+// Before a file's block 0 nothing can be lost: the echo of the host's command line and the CR
+// that lrzsz's sb writes between files are passed over.
+TEST(XmodemHostile, YmodemGPassesOverBytesBeforeAFile) {
+    Rx r(P::YmodemG);
+    Bytes a = randomBytes(1024, 8);
+    r.feed(bytesOf("sb a b\r\n") + header("a", 1024) + block(STX, 1, a) + Bytes{EOT} +
+           bytesOf("\r") + header("b", 3) + block(STX, 1, bytesOf("xyz")) + Bytes{EOT} +
+           bytesOf("\r") + header("", 0));
+    EXPECT_EQ(r.rx.result(), 0);
+    EXPECT_EQ(r.files.files["a"], a);
+    EXPECT_EQ(r.files.files["b"], bytesOf("xyz"));
+}
+
 // Garbage between blocks is skipped, and what arrives with a bad block is dropped with it.
 TEST(XmodemHostile, GarbageIsSkipped) {
     Rx r(P::XmodemCrc);
