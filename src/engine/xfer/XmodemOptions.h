@@ -18,5 +18,10 @@ struct XmodemOptions {
 
 // The sender's wait for each answer of the receiver.
 inline constexpr uint64_t kSenderResponseMs = 60000;
+// A receiver that asks to start again ("C", "G") this long after the first block of a file went
+// has not got that block: lrzsz's rx and rb discard their terminal input right after asking, and
+// ask again only after their own time-out. The block is sent again at once rather than after
+// kSenderResponseMs; a start byte that comes sooner crossed the block on its way.
+inline constexpr uint64_t kRepeatedStartMs = 2000;
 
 }  // namespace orv::xfer

@@ -82,6 +82,7 @@ class XmodemSender final : public TransferEngine {
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;
     uint64_t start_ms_ = 0;
+    uint64_t sent_ms_ = 0;  // when the block awaiting its answer went
 };
 
 }  // namespace orv::xfer

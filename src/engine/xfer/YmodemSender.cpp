@@ -85,7 +85,7 @@ void YmodemSender::onByte(uint8_t b) {
             return sendHeader();
         case Mode::WaitHeaderAck:
             if (b == ACK) return wait(Mode::WaitDataStart);
-            if (b == NAK) return retry(nak);
+            if (b == NAK || askedAgain()) return retry(nak);
             return wait(mode_);
         case Mode::WaitDataStart:
             if (!start) return finish(b == ACK ? 1 : 2);
@@ -96,7 +96,7 @@ void YmodemSender::onByte(uint8_t b) {
                 retries_ = 0;
                 return sendNextBlock();
             }
-            if (b == NAK) return retry(nak);
+            if (b == NAK || (number_ == 1 && askedAgain())) return retry(nak);
             return wait(mode_);
         case Mode::WaitEot:
             if (start) return startFile(file_index_ + 1);  // the receiver asks for block 0
@@ -164,6 +164,7 @@ void YmodemSender::sendHeader() {
     appendXmodemBlock(block_, SOH, 0, buildYmodemHeader(baseName(path), file_size_), kShortData,
                       XmodemCheck::Crc);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     retries_ = 0;
     number_ = 0;
     if (streaming()) {
@@ -205,6 +206,7 @@ void YmodemSender::sendNextBlock() {
         return sendEot();
     }
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     progress();
     wait(Mode::WaitBlock);
 }
@@ -233,6 +235,7 @@ void YmodemSender::retry(std::string_view text) {
     }
     events_.retry(text, 0);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     wait(mode_);
 }
 
@@ -246,6 +249,10 @@ void YmodemSender::sendEot() {
 void YmodemSender::sendCan(int count) {
     const uint8_t cans[3] = {CAN, CAN, CAN};
     out_.sendToHost(std::span(cans, size_t(count)));
+}
+
+bool YmodemSender::askedAgain() const {
+    return last_peer_ == kCrcStart && now_ >= sent_ms_ + kRepeatedStartMs;
 }
 
 void YmodemSender::wait(Mode mode) {

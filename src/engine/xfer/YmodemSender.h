@@ -80,6 +80,8 @@ class YmodemSender final : public TransferEngine {
     void retry(std::string_view text);
     void sendEot();
     void sendCan(int count);
+    // The receiver's "C" came well after the block went: it asks for the block again.
+    bool askedAgain() const;
     void wait(Mode mode);
     void progress();
     void finish(int result);
@@ -107,6 +109,7 @@ class YmodemSender final : public TransferEngine {
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;
     uint64_t start_ms_ = 0;
+    uint64_t sent_ms_ = 0;  // when the block awaiting its answer went
 };
 
 }  // namespace orv::xfer

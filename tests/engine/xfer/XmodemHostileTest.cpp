@@ -334,6 +334,43 @@ TEST(XmodemHostile, SenderRetriesThenGivesUp) {
     EXPECT_EQ(retries[1], (Ev::Retry{"timeout", 0}));
 }
 
+// A receiver that asks to start again well after a file's first block went did not get it (rx and
+// rb discard their input after asking): that block goes again at once. A start byte that comes
+// right after it crossed the block; later blocks are not sent again for it.
+TEST(XmodemHostile, StartAskedAgainResendsTheFirstBlock) {
+    struct Row {
+        const char* what;
+        P protocol;
+        Bytes before;  // answers before the repeated "C"
+        size_t block;  // the length of the block that goes again
+    };
+    const Row rows[] = {{"XMODEM-CRC block 1", P::XmodemCrc, {'C'}, 133},
+                        {"YMODEM block 0", P::Ymodem, {'C'}, 133},
+                        {"YMODEM block 1", P::Ymodem, {'C', ACK, 'C'}, 1029}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Tx t(r.protocol, randomBytes(3000, 9));
+        t.feed(r.before);
+        const size_t writes = t.out.writes.size();
+        const Bytes first = t.out.writes.back();
+        ASSERT_EQ(first.size(), r.block);
+        t.now = kRepeatedStartMs - 1;
+        t.feed({'C'});
+        EXPECT_EQ(t.out.writes.size(), writes) << "crossed: not sent again";
+        t.now = 10000;
+        t.feed({'C'});
+        ASSERT_EQ(t.out.writes.size(), writes + 1);
+        EXPECT_EQ(t.out.writes.back(), first);
+        EXPECT_EQ(t.events.all<Ev::Retry>().back(), (Ev::Retry{"NAK Received", 0}));
+        if (r.block == 133 && r.protocol == P::Ymodem) continue;  // block 0: "C" starts the data
+        t.feed({ACK});
+        const size_t next = t.out.writes.size();
+        t.now = 30000;
+        t.feed({'C'});
+        EXPECT_EQ(t.out.writes.size(), next) << "a later block is not sent again for a C";
+    }
+}
+
 TEST(XmodemHostile, SenderAnswers) {
     {  // no receiver: the start wait ends with "timeout"
         Tx t(P::Xmodem, bytesOf("x"));
