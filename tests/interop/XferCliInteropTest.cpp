@@ -1,7 +1,6 @@
 // orvanta-cli's XMODEM, YMODEM and Kermit transfers through a local telnetd with lrzsz and
 // C-Kermit in the shell, both ways, with both Telnet binary settings: the files arrive byte for
 // byte.
-#include <QElapsedTimer>
 
 #include "XferCliRig.h"
 
@@ -40,7 +39,10 @@ TEST_P(XferCliInterop, XmodemDownloadFromSx) {
 }
 
 // rx discards its terminal as it exits, with the ACK of our EOT in it: telnetd tells of the
-// discard (Synch), and the send, acknowledged block by block, is done.
+// discard (Synch), and the send, acknowledged block by block, is done (that it ends at once is
+// TransferHostileHost's). rx also discards its input after every answer: a block that arrives
+// first is lost and costs rx's time-out, some seconds each, more on a loaded machine, so the
+// limits are wide and the entry allows ten retries in a row.
 TEST_P(XferCliInterop, XmodemUploadToRx) {
     struct Row {
         const char* protocol;
@@ -50,16 +52,15 @@ TEST_P(XferCliInterop, XmodemUploadToRx) {
     for (const Row& row : rows) {
         for (auto& [n, d] : smallFiles()) {
             SCOPED_TRACE(std::string(row.protocol) + " " + n);
-            Rig s(*peer_, smallFiles());
+            Rig s(*peer_, smallFiles(), [](SessionEntry& e) { e.max_errors = 10; });
             ASSERT_TRUE(s.ok);
-            QElapsedTimer t;
-            t.start();
-            auto r = s.run(row.protocol, {"--type", q(std::string(row.rx) + " up/" + n + "^M"),
-                                          "--send", s.mineFile(n)});
+            auto r = s.run(
+                row.protocol,
+                {"--type", q(std::string(row.rx) + " up/" + n + "^M"), "--send", s.mineFile(n)},
+                300000);
             EXPECT_EQ(r.code, 0) << out(r);
             EXPECT_TRUE(padded(readFile(s.host() / "up" / n), d, 0));
             EXPECT_TRUE(r.err.endsWith("Done: Successful\n")) << out(r);
-            EXPECT_LT(t.elapsed(), 58000) << "the end waited for the EOT's answer";
         }
     }
 }
@@ -91,17 +92,15 @@ TEST_P(XferCliInterop, YmodemDownloadFromSb) {
 }
 
 // rb acknowledges the end-of-batch block and discards its terminal as it exits: the batch is
-// done all the same.
+// done all the same. Like rx, rb loses blocks that come right after it asked (block 0 of a file
+// too, asked again after 10 s), hence the wide limits.
 TEST_P(XferCliInterop, YmodemUploadToRb) {
-    Rig s(*peer_, smallFiles());
+    Rig s(*peer_, smallFiles(), [](SessionEntry& e) { e.max_errors = 10; });
     ASSERT_TRUE(s.ok);
-    QElapsedTimer t;
-    t.start();
-    auto r = s.run("ymodem", {"--type", "cd up && rb^M", "--send", s.mineFiles()});
+    auto r = s.run("ymodem", {"--type", "cd up && rb^M", "--send", s.mineFiles()}, 300000);
     EXPECT_EQ(r.code, 0) << out(r);
     for (auto& [n, d] : smallFiles()) EXPECT_TRUE(readFile(s.host() / "up" / n) == d) << n;
     EXPECT_TRUE(r.err.endsWith("Done: Successful\n")) << out(r);
-    EXPECT_LT(t.elapsed(), 58000) << "the end waited for the end block's answer";
 }
 
 TEST_P(XferCliInterop, KermitDownloadFromKermit) {

@@ -119,12 +119,13 @@ struct Rig {
         for (auto& [n, d] : set) l += (l.empty() ? "" : " ") + n;
         return l;
     }
-    orv::test::CliOutput run(const QString& protocol, const QStringList& steps) {
+    orv::test::CliOutput run(const QString& protocol, const QStringList& steps,
+                             int limitMs = 120000) {
         return orv::test::runOrvantaCli(
             QStringList{"--home", homeDir.path(), "--entry", "t", "--download-dir", dlDir.path(),
                         "--protocol", protocol, "--timeout", "60", "--expect", "$ "} +
                 steps,
-            {}, 120000);
+            {}, limitMs);
     }
     const orv::test::Peer& peer;
     const Files& set;

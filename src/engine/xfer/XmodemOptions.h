@@ -12,6 +12,10 @@ struct XmodemOptions {
     TransferProtocol protocol = TransferProtocol::XmodemCrc;  // Xmodem .. YmodemG
     int max_errors = 5;                                       // 0 is taken as 5
     bool keep_backup = false;                                 // YMODEM downloads
+    // YMODEM: how long block 0 waits after the receiver's start byte. lrzsz's rb discards its
+    // terminal input right after asking, so a block 0 that comes at once is often lost (and
+    // asked for again only 10 s later); a live session waits a little. 0: at once.
+    uint32_t header_turnaround_ms = 0;
 
     int maxErrors() const { return max_errors <= 0 ? 5 : max_errors; }
 };

@@ -38,6 +38,8 @@ void YmodemSender::tick(uint64_t now_ms) {
     if (mode_ == Mode::Done || mode_ == Mode::Streaming || now_ms < deadline_) return;
     std::string_view text = transferErrorText(xfer_error::kTimeout);
     switch (mode_) {
+        case Mode::HeaderDue:
+            return sendHeader();
         case Mode::WaitHeaderAck:
         case Mode::WaitBlock:
             return retry(text);
@@ -82,7 +84,9 @@ void YmodemSender::onByte(uint8_t b) {
         case Mode::WaitStart:
             if (!start) return finish(b == ACK ? 1 : 2);  // an answer that is no start
             last_peer_ = 0;
-            return sendHeader();
+            return answerWithHeader();
+        case Mode::HeaderDue:
+            return;
         case Mode::WaitHeaderAck:
             if (b == ACK) return wait(Mode::WaitDataStart);
             if (b == NAK || askedAgain()) return retry(nak);
@@ -149,7 +153,7 @@ void YmodemSender::startFile(size_t index) {
         progress();
         if (last_peer_ == (streaming() ? kStreamStart : kCrcStart)) {
             last_peer_ = 0;
-            return sendHeader();
+            return answerWithHeader();
         }
         return wait(Mode::WaitStart);
     }
@@ -173,6 +177,12 @@ void YmodemSender::sendHeader() {
         return;
     }
     wait(Mode::WaitHeaderAck);
+}
+
+void YmodemSender::answerWithHeader() {
+    if (options_.header_turnaround_ms == 0) return sendHeader();
+    mode_ = Mode::HeaderDue;
+    deadline_ = now_ + options_.header_turnaround_ms;
 }
 
 void YmodemSender::sendEnd() {

@@ -59,6 +59,7 @@ class YmodemSender final : public TransferEngine {
   private:
     enum class Mode {
         WaitStart,      // the receiver's "C"/"G" for a file's block 0
+        HeaderDue,      // asked for block 0, which goes at the deadline
         WaitHeaderAck,  // block 0 sent
         WaitDataStart,  // block 0 acknowledged, waiting for "C"
         WaitBlock,      // a data block sent
@@ -74,6 +75,7 @@ class YmodemSender final : public TransferEngine {
     void onStreamingByte(uint8_t b);
     void startFile(size_t index);
     void sendHeader();
+    void answerWithHeader();  // block 0 after the turnaround
     void sendEnd();
     bool readBlock();  // false: the send has ended (read error)
     void sendNextBlock();
