@@ -145,6 +145,7 @@ class Session : public QObject,
     bool sendBacklogged() const override { return channel_.queueFull(); }
     bool linkConnected() const override { return online_ && channel_.connected(); }
     void purgeInput() override;
+    uint64_t hostFlushes() const override;
 
     // Session capture: the menu check mark, the toggle command, and the answer to
     // captureQuestion() (true overwrites the existing log, false appends to it).

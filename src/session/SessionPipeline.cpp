@@ -72,6 +72,10 @@ void Session::sendData(std::span<const uint8_t> bytes) {
     channel_.write(encoded_);
 }
 
+uint64_t Session::hostFlushes() const {
+    return rloginSession_ ? 0 : terminal_->telnet().synchCount();
+}
+
 void Session::purgeInput() {
     std::vector<uint8_t> dropped;
     dropped.swap(held_);

@@ -36,11 +36,15 @@ xfer::XmodemOptions xmodemOptions(const TransferEngineParts& p) {
     o.protocol = p.request.protocol;
     o.keep_backup = p.entry.keep_backup != 0;
     o.max_errors = transferMaxErrors(p.entry);
+    o.header_turnaround_ms = 100;  // see XmodemOptions
     return o;
 }
 
+int kermit_time_s = 10;
+
 xfer::KermitOptions kermitOptions(const book::SessionEntry& e) {
     xfer::KermitOptions o;
+    o.timeout_s = kermit_time_s;
     o.packet_size = e.kermit_packet_size;
     o.eight_bit_prefix = e.kermit_8bit_prefix != 0;
     o.keep_backup = e.keep_backup != 0;
@@ -84,6 +88,17 @@ std::string firstPath(const TransferRequest& r) {
 
 int transferMaxErrors(const book::SessionEntry& entry) {
     return entry.max_errors == 0 ? 5 : int(entry.max_errors);
+}
+
+int kermitTime() { return kermit_time_s; }
+
+void setKermitTime(int seconds) { kermit_time_s = seconds < 1 ? 10 : std::min(seconds, 60); }
+
+void keepPeerSettings(const xfer::TransferEngine& engine) {
+    if (auto* rx = dynamic_cast<const xfer::KermitReceiver*>(&engine))
+        setKermitTime(rx->peerTimeout());
+    else if (auto* tx = dynamic_cast<const xfer::KermitSender*>(&engine))
+        setKermitTime(tx->peerTimeout());
 }
 
 namespace {

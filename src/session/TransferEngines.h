@@ -31,4 +31,11 @@ bool transferEngineAvailable(xfer::TransferProtocol protocol, bool send);
 // The retry limit of a transfer: the entry's max_errors, 0 taken as 5.
 int transferMaxErrors(const book::SessionEntry& entry);
 
+// Kermit's TIME (seconds) outlives a transfer: 10 at program start, then the last value a peer
+// sent (1..60). Every Kermit transfer starts with it.
+int kermitTime();
+void setKermitTime(int seconds);
+// After a transfer: keeps what the peer told that outlives it (Kermit's TIME).
+void keepPeerSettings(const xfer::TransferEngine& engine);
+
 }  // namespace orv::session

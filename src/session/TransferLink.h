@@ -35,6 +35,9 @@ class TransferLink {
     virtual bool linkConnected() const = 0;
     // Drops received bytes not yet delivered (a cancelled transfer starts clean).
     virtual void purgeInput() = 0;
+    // How often the host has said that it discarded output it had written (Telnet's Synch), so
+    // far; a link that cannot tell says 0.
+    virtual uint64_t hostFlushes() const { return 0; }
 };
 
 }  // namespace orv::session

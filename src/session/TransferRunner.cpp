@@ -67,6 +67,11 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
     uint64_t opens_seen = 0;  // files.downloadsOpened() when last looked at
     quint64 file_bytes = 0;
 
+    // The engine waits only for the end of the transfer (awaitingFinalAnswer(), betweenFiles()),
+    // since the host had said this many times that it discarded output.
+    bool final_wait = false;
+    uint64_t flushes_at_final = 0;
+
     uint64_t now() const { return uint64_t(clock.elapsed()); }
 
     // ---- net::HostOutput ----
@@ -196,6 +201,12 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
     void afterEngine() {
         if (!running) return;
         if (engine->isDone()) return end(engine->result());
+        if (!atTheEnd()) {
+            final_wait = false;
+        } else if (!final_wait) {
+            final_wait = true;
+            flushes_at_final = link.hostFlushes();
+        }
         pump();
         if (!running) return;
         armDeadline();
@@ -229,6 +240,19 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
         deadline.start(int(std::min<uint64_t>(*d > t ? *d - t : 0, INT_MAX)));
     }
 
+    bool atTheEnd() const { return engine->awaitingFinalAnswer() || engine->betweenFiles(); }
+
+    // Everything the transfer carries is confirmed and only its end is missing: the host
+    // discarded its output since (a peer's terminal flushed as the peer exited), or, for a
+    // sender, no answer came in the whole wait. The peer has every file whole, so the transfer
+    // is done; sending the EOT or the end block again would only reach the host's shell as
+    // typed input.
+    bool endLost(bool deadline_passed) const {
+        if (!final_wait || !atTheEnd()) return false;
+        if (link.hostFlushes() != flushes_at_final) return true;
+        return deadline_passed && engine->awaitingFinalAnswer();
+    }
+
     void end(int r) {
         if (ended) return;
         running = false;
@@ -238,21 +262,23 @@ struct TransferRunner::Impl final : xfer::TransferEvents, net::HostOutput {
         refresh.stop();
         write_wait.stop();
         pump_later.stop();
+        keepPeerSettings(*engine);
         showHeld();
         if (r == 0) reportFileDone();
         QString text = TransferRunner::resultText(r);
         if (req.send) {
             fields.status = r == 0 ? QStringLiteral("Done") : QStringLiteral("Error");
-            if (r == 0)
-                fields.error = QStringLiteral("Successful");
-            else if (r < 0)
-                fields.error = text;
+            fields.error = r == 0 ? QStringLiteral("Successful") : text;
         } else if (req.protocol == xfer::TransferProtocol::Zmodem) {
             fields.status = r < 0 ? QStringLiteral("Transfer cancelled") : QStringLiteral("Done");
             if (r < 0) fields.error = text;
         } else {
             fields.status = r == 0 ? QStringLiteral("Done") : QStringLiteral("Transfer terminated");
-            if (r < 0) fields.error = text;
+            // A receive that gave up after max_errors shows the text of the last error.
+            bool last_error_shown = r == xfer::xfer_error::kMaxErrors &&
+                                    fields.error != QLatin1String("None") &&
+                                    !fields.error.isEmpty();
+            if (r < 0 && !last_error_shown) fields.error = text;
         }
         fields.ended = true;
         emitFields();
@@ -268,6 +294,8 @@ TransferRunner::TransferRunner(TransferLink& link, const book::SessionEntry& ent
     d.deadline.setTimerType(Qt::PreciseTimer);
     connect(&d.deadline, &QTimer::timeout, this, [this] {
         if (!d_->running) return;
+        std::optional<uint64_t> due = d_->engine->nextDeadline();
+        if (d_->endLost(due && *due <= d_->now())) return d_->end(0);
         d_->engine->tick(d_->now());
         d_->afterEngine();
     });
@@ -356,6 +384,11 @@ QString TransferRunner::currentFile() const {
 
 QString TransferRunner::resultText(int result) {
     if (result == kNotAvailable) return QStringLiteral("not available yet");
+    // The X/YMODEM senders' own results: an ACK (1) or a NAK (2) where the receiver's start byte
+    // was awaited, a CAN (3) from the receiver.
+    if (result == 1) return resultText(xfer::xfer_error::kProtocol);
+    if (result == 2) return resultText(xfer::xfer_error::kNakReceived);
+    if (result == 3) return resultText(xfer::xfer_error::kCancelReceived);
     std::string_view t = xfer::transferErrorText(result);
     if (!t.empty()) return qs(t);
     return result == 0 ? QString() : QStringLiteral("error %1").arg(result);
@@ -369,7 +402,13 @@ void TransferRunner::hostData(std::span<const uint8_t> data) {
                 QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())));
         return;
     }
+    const bool flushed = d.endLost(false);
     d.feed(data);
+    if (flushed && d.running && !d.engine->isDone() && d.atTheEnd()) {
+        // What came after the host's discard is no answer (the shell's prompt): the terminal's.
+        d.trailing.append(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+        return d.end(0);
+    }
     d.afterEngine();
 }
 

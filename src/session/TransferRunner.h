@@ -52,7 +52,8 @@ class TransferRunner : public QObject, public HostDataConsumer {
     // How long the link may stay backlogged before the transfer ends as timed out (30 s).
     void setWriteTimeout(int ms);
 
-    // The text of a result: "" for 0, the error texts of the engines, "not available yet".
+    // The text of a result: "" for 0, the error texts of the engines (also for the X/YMODEM
+    // senders' results 1, 2 and 3), "not available yet".
     static QString resultText(int result);
     // The running or last file: received files with their folder, sent files as given.
     QString currentFile() const;

@@ -64,6 +64,9 @@ class XmodemLrzsz : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!haveLrzsz()) FAIL() << "lrzsz is missing: apt-get install lrzsz";
+        // sb in YMODEM-G mode exits without waiting for the answer to its end block: writing
+        // that answer then fails rather than killing the test.
+        signal(SIGPIPE, SIG_IGN);
     }
 };
 

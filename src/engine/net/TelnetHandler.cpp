@@ -9,6 +9,7 @@ namespace {
 enum : uint8_t {
     kSE = 240,
     kNOP = 241,
+    kDM = 242,
     kAYT = 246,
     kSB = 250,
     kWILL = 251,
@@ -138,7 +139,10 @@ TelnetHandler::Result TelnetHandler::command(uint8_t b) {
         case kIAC:  // IAC IAC: one data byte 255; the state byte stays 255 until it is shown
             inCommand_ = false;
             return Result::Data255;
-        default:  // SE, NOP, DM, BRK, IP, AO, EC, EL, GA, and codes we do not know
+        case kDM:  // the host's Synch: it has discarded output it had written
+            ++synchs_;
+            return end();
+        default:  // SE, NOP, BRK, IP, AO, EC, EL, GA, and codes we do not know
             return end();
     }
 }

@@ -53,6 +53,9 @@ class TelnetHandler {
     bool hostSendsBinary() const { return options_.its(0) == TelnetOptionStates::State::On; }
     bool weSendBinary() const { return options_.ours(0) == TelnetOptionStates::State::On; }
     void setReportingWindowSize(bool on) { reporting_ = on; }
+    // How many Synch signals (IAC DM) the host has sent: each says that the host's terminal
+    // discarded output it had written, which may have held an answer a transfer waits for.
+    uint64_t synchCount() const { return synchs_; }
 
   private:
     // Where in a command the next byte falls.
@@ -92,6 +95,7 @@ class TelnetHandler {
     bool reporting_ = false;
     int columns_ = 80;
     int rows_ = 24;
+    uint64_t synchs_ = 0;
 };
 
 }  // namespace orv::net

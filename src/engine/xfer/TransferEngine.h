@@ -31,6 +31,16 @@ class TransferEngine {
     // Bytes sent when the window of an ended transfer closes (ZMODEM's five CAN); none by default.
     virtual void closeCancel(uint64_t /*now_ms*/) {}
     virtual bool isDone() const = 0;
+    // A peer whose terminal discards its output as it exits (lrzsz's rx, rb and sb on a tty)
+    // loses what it wrote last; the host says so (Telnet's Synch). When that is only the end of
+    // the transfer, the runner takes the transfer as done:
+    // - a sender whose data the receiver has acknowledged in full and that waits only for the
+    //   answer to its closing handshake (XMODEM's EOT, YMODEM's end-of-batch block); when that
+    //   answer does not come in the whole wait, the transfer is done as well.
+    virtual bool awaitingFinalAnswer() const { return false; }
+    // - a batch receiver that has every file so far whole and waits for the next file's header,
+    //   which may be the end of the batch (YMODEM-G's sender does not wait to be answered).
+    virtual bool betweenFiles() const { return false; }
     // Once done: how many bytes at the end of the last feed() the engine did not use (what the
     // host sent after the transfer, for the terminal). An engine that cannot tell says 0.
     virtual size_t unconsumed() const { return 0; }

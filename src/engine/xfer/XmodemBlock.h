@@ -76,6 +76,7 @@ class XmodemBlockCollector {
         strict_ = strict;
         reset();
     }
+    void setStrict(bool strict) { strict_ = strict; }
 
     // Takes bytes from [p, end) and advances p past those used. Returns at the first complete
     // result; bytes after it stay unread. Not strict: bytes before a start byte are dropped.

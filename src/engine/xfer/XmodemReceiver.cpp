@@ -33,7 +33,7 @@ XmodemReceiver::XmodemReceiver(net::HostOutput& out, TransferEvents& events, Rec
       options_(options),
       max_errors_(options.maxErrors()),
       target_(std::move(target_name)),
-      collector_(lengthsOf(options.protocol), options.protocol == TransferProtocol::YmodemG) {
+      collector_(lengthsOf(options.protocol), false) {
     expected_ = batch() ? 0 : 1;
 }
 
@@ -187,6 +187,10 @@ int XmodemReceiver::onHeaderBlock(const XmodemBlockView& v) {
     }
     file_open_ = true;
     first_block_seen_ = true;
+    // YMODEM-G cannot ask again: inside a file, a byte where a block should start means data
+    // was lost. Before a file's block 0 (the echo of the host's command line, the CR lrzsz's
+    // sb writes between files) nothing is lost, and other bytes are passed over.
+    collector_.setStrict(streaming());
     if (!streaming()) send(ACK);
     send(startByte());
     progress();
@@ -267,7 +271,9 @@ bool XmodemReceiver::afterStep(int a) {
 }
 
 void XmodemReceiver::nextFile() {
+    file_received_ = true;
     collector_.reset();
+    collector_.setStrict(false);
     expected_ = 0;
     bytes_done_ = 0;
     file_size_ = 0;

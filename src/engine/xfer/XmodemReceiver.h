@@ -44,6 +44,8 @@ class XmodemReceiver final : public TransferEngine {
     void connectionLost(uint64_t now_ms) override;
 
     bool isDone() const override { return done_; }
+    // A batch receiver between files, with at least one file whole.
+    bool betweenFiles() const override { return !done_ && file_received_ && !first_block_seen_; }
     int result() const override { return result_; }
     // The name of the current (or last) file.
     const std::string& fileName() const { return name_; }
@@ -88,6 +90,7 @@ class XmodemReceiver final : public TransferEngine {
 
     uint8_t expected_ = 1;
     bool first_block_seen_ = false;
+    bool file_received_ = false;  // a file of the batch has ended
     int error_count_ = 0;
     std::string name_;
     bool file_open_ = false;

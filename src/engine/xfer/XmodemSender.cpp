@@ -81,7 +81,10 @@ void XmodemSender::onByte(uint8_t b) {
             }
             if (b == NAK) return retryBlock(transferErrorText(xfer_error::kNakReceived));
             if (b == CAN) return finish(kCancelledByReceiver);
-            return wait(Mode::WaitBlock);  // "C" again: keep waiting
+            // "C" again: the first block did not arrive when it came well after it went.
+            if (number_ == 1 && now_ >= sent_ms_ + kRepeatedStartMs)
+                return retryBlock(transferErrorText(xfer_error::kNakReceived));
+            return wait(Mode::WaitBlock);
         case Mode::WaitEot:
             if (b == ACK) return finish(0);
             if (b == NAK) {
@@ -111,6 +114,7 @@ void XmodemSender::sendNextBlock() {
     uint8_t start = options_.protocol == TransferProtocol::Xmodem1k ? STX : SOH;
     appendXmodemBlock(block_, start, ++number_, std::span(data, *n), data_size_, check_);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     bytes_done_ += *n;
     progress();
     wait(Mode::WaitBlock);
@@ -125,6 +129,7 @@ void XmodemSender::retryBlock(std::string_view text) {
     }
     events_.retry(text, 0);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     wait(Mode::WaitBlock);
 }
 

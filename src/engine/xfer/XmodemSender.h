@@ -46,6 +46,8 @@ class XmodemSender final : public TransferEngine {
     void closeCancel(uint64_t now_ms) override;
 
     bool isDone() const override { return mode_ == Mode::Done; }
+    // Every block was acknowledged; the EOT is sent and its ACK awaited.
+    bool awaitingFinalAnswer() const override { return mode_ == Mode::WaitEot; }
     int result() const override { return result_; }
     XmodemCheck check() const { return check_; }
 
@@ -80,6 +82,7 @@ class XmodemSender final : public TransferEngine {
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;
     uint64_t start_ms_ = 0;
+    uint64_t sent_ms_ = 0;  // when the block awaiting its answer went
 };
 
 }  // namespace orv::xfer

@@ -38,6 +38,8 @@ void YmodemSender::tick(uint64_t now_ms) {
     if (mode_ == Mode::Done || mode_ == Mode::Streaming || now_ms < deadline_) return;
     std::string_view text = transferErrorText(xfer_error::kTimeout);
     switch (mode_) {
+        case Mode::HeaderDue:
+            return sendHeader();
         case Mode::WaitHeaderAck:
         case Mode::WaitBlock:
             return retry(text);
@@ -82,10 +84,12 @@ void YmodemSender::onByte(uint8_t b) {
         case Mode::WaitStart:
             if (!start) return finish(b == ACK ? 1 : 2);  // an answer that is no start
             last_peer_ = 0;
-            return sendHeader();
+            return answerWithHeader();
+        case Mode::HeaderDue:
+            return;
         case Mode::WaitHeaderAck:
             if (b == ACK) return wait(Mode::WaitDataStart);
-            if (b == NAK) return retry(nak);
+            if (b == NAK || askedAgain()) return retry(nak);
             return wait(mode_);
         case Mode::WaitDataStart:
             if (!start) return finish(b == ACK ? 1 : 2);
@@ -96,7 +100,7 @@ void YmodemSender::onByte(uint8_t b) {
                 retries_ = 0;
                 return sendNextBlock();
             }
-            if (b == NAK) return retry(nak);
+            if (b == NAK || (number_ == 1 && askedAgain())) return retry(nak);
             return wait(mode_);
         case Mode::WaitEot:
             if (start) return startFile(file_index_ + 1);  // the receiver asks for block 0
@@ -149,7 +153,7 @@ void YmodemSender::startFile(size_t index) {
         progress();
         if (last_peer_ == (streaming() ? kStreamStart : kCrcStart)) {
             last_peer_ = 0;
-            return sendHeader();
+            return answerWithHeader();
         }
         return wait(Mode::WaitStart);
     }
@@ -164,6 +168,7 @@ void YmodemSender::sendHeader() {
     appendXmodemBlock(block_, SOH, 0, buildYmodemHeader(baseName(path), file_size_), kShortData,
                       XmodemCheck::Crc);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     retries_ = 0;
     number_ = 0;
     if (streaming()) {
@@ -172,6 +177,12 @@ void YmodemSender::sendHeader() {
         return;
     }
     wait(Mode::WaitHeaderAck);
+}
+
+void YmodemSender::answerWithHeader() {
+    if (options_.header_turnaround_ms == 0) return sendHeader();
+    mode_ = Mode::HeaderDue;
+    deadline_ = now_ + options_.header_turnaround_ms;
 }
 
 void YmodemSender::sendEnd() {
@@ -205,6 +216,7 @@ void YmodemSender::sendNextBlock() {
         return sendEot();
     }
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     progress();
     wait(Mode::WaitBlock);
 }
@@ -233,6 +245,7 @@ void YmodemSender::retry(std::string_view text) {
     }
     events_.retry(text, 0);
     out_.sendToHost(block_);
+    sent_ms_ = now_;
     wait(mode_);
 }
 
@@ -246,6 +259,10 @@ void YmodemSender::sendEot() {
 void YmodemSender::sendCan(int count) {
     const uint8_t cans[3] = {CAN, CAN, CAN};
     out_.sendToHost(std::span(cans, size_t(count)));
+}
+
+bool YmodemSender::askedAgain() const {
+    return last_peer_ == kCrcStart && now_ >= sent_ms_ + kRepeatedStartMs;
 }
 
 void YmodemSender::wait(Mode mode) {

@@ -52,11 +52,14 @@ class YmodemSender final : public TransferEngine {
     void closeCancel(uint64_t now_ms) override;
 
     bool isDone() const override { return mode_ == Mode::Done; }
+    // Every file was acknowledged; the end-of-batch block is sent and its ACK awaited.
+    bool awaitingFinalAnswer() const override { return mode_ == Mode::WaitEnd; }
     int result() const override { return result_; }
 
   private:
     enum class Mode {
         WaitStart,      // the receiver's "C"/"G" for a file's block 0
+        HeaderDue,      // asked for block 0, which goes at the deadline
         WaitHeaderAck,  // block 0 sent
         WaitDataStart,  // block 0 acknowledged, waiting for "C"
         WaitBlock,      // a data block sent
@@ -72,12 +75,15 @@ class YmodemSender final : public TransferEngine {
     void onStreamingByte(uint8_t b);
     void startFile(size_t index);
     void sendHeader();
+    void answerWithHeader();  // block 0 after the turnaround
     void sendEnd();
     bool readBlock();  // false: the send has ended (read error)
     void sendNextBlock();
     void retry(std::string_view text);
     void sendEot();
     void sendCan(int count);
+    // The receiver's "C" came well after the block went: it asks for the block again.
+    bool askedAgain() const;
     void wait(Mode mode);
     void progress();
     void finish(int result);
@@ -105,6 +111,7 @@ class YmodemSender final : public TransferEngine {
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;
     uint64_t start_ms_ = 0;
+    uint64_t sent_ms_ = 0;  // when the block awaiting its answer went
 };
 
 }  // namespace orv::xfer

@@ -194,6 +194,19 @@ TEST(XmodemHostile, YmodemGCancelsAtTheFirstFault) {
     }
 }
 
+// Before a file's block 0 nothing can be lost: the echo of the host's command line and the CR
+// that lrzsz's sb writes between files are passed over.
+TEST(XmodemHostile, YmodemGPassesOverBytesBeforeAFile) {
+    Rx r(P::YmodemG);
+    Bytes a = randomBytes(1024, 8);
+    r.feed(bytesOf("sb a b\r\n") + header("a", 1024) + block(STX, 1, a) + Bytes{EOT} +
+           bytesOf("\r") + header("b", 3) + block(STX, 1, bytesOf("xyz")) + Bytes{EOT} +
+           bytesOf("\r") + header("", 0));
+    EXPECT_EQ(r.rx.result(), 0);
+    EXPECT_EQ(r.files.files["a"], a);
+    EXPECT_EQ(r.files.files["b"], bytesOf("xyz"));
+}
+
 // Garbage between blocks is skipped, and what arrives with a bad block is dropped with it.
 TEST(XmodemHostile, GarbageIsSkipped) {
     Rx r(P::XmodemCrc);
@@ -319,6 +332,43 @@ TEST(XmodemHostile, SenderRetriesThenGivesUp) {
     ASSERT_EQ(retries.size(), 2u);
     EXPECT_EQ(retries[0], (Ev::Retry{"NAK Received", 0}));
     EXPECT_EQ(retries[1], (Ev::Retry{"timeout", 0}));
+}
+
+// A receiver that asks to start again well after a file's first block went did not get it (rx and
+// rb discard their input after asking): that block goes again at once. A start byte that comes
+// right after it crossed the block; later blocks are not sent again for it.
+TEST(XmodemHostile, StartAskedAgainResendsTheFirstBlock) {
+    struct Row {
+        const char* what;
+        P protocol;
+        Bytes before;  // answers before the repeated "C"
+        size_t block;  // the length of the block that goes again
+    };
+    const Row rows[] = {{"XMODEM-CRC block 1", P::XmodemCrc, {'C'}, 133},
+                        {"YMODEM block 0", P::Ymodem, {'C'}, 133},
+                        {"YMODEM block 1", P::Ymodem, {'C', ACK, 'C'}, 1029}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Tx t(r.protocol, randomBytes(3000, 9));
+        t.feed(r.before);
+        const size_t writes = t.out.writes.size();
+        const Bytes first = t.out.writes.back();
+        ASSERT_EQ(first.size(), r.block);
+        t.now = kRepeatedStartMs - 1;
+        t.feed({'C'});
+        EXPECT_EQ(t.out.writes.size(), writes) << "crossed: not sent again";
+        t.now = 10000;
+        t.feed({'C'});
+        ASSERT_EQ(t.out.writes.size(), writes + 1);
+        EXPECT_EQ(t.out.writes.back(), first);
+        EXPECT_EQ(t.events.all<Ev::Retry>().back(), (Ev::Retry{"NAK Received", 0}));
+        if (r.block == 133 && r.protocol == P::Ymodem) continue;  // block 0: "C" starts the data
+        t.feed({ACK});
+        const size_t next = t.out.writes.size();
+        t.now = 30000;
+        t.feed({'C'});
+        EXPECT_EQ(t.out.writes.size(), next) << "a later block is not sent again for a C";
+    }
 }
 
 TEST(XmodemHostile, SenderAnswers) {
