@@ -36,7 +36,8 @@ xfer::XmodemOptions xmodemOptions(const TransferEngineParts& p) {
     o.protocol = p.request.protocol;
     o.keep_backup = p.entry.keep_backup != 0;
     o.max_errors = transferMaxErrors(p.entry);
-    o.header_turnaround_ms = 100;  // see XmodemOptions
+    o.header_turnaround_ms = 100;     // see XmodemOptions
+    o.block_pace_after_loss_ms = 20;  // see XmodemOptions
     return o;
 }
 

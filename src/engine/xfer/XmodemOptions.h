@@ -16,6 +16,12 @@ struct XmodemOptions {
     // terminal input right after asking, so a block 0 that comes at once is often lost (and
     // asked for again only 10 s later); a live session waits a little. 0: at once.
     uint32_t header_turnaround_ms = 0;
+    // XMODEM: after a block had to be sent again, the following blocks wait this long after the
+    // ACK, doubling with every further loss up to kMaxBlockPaceMs and halving again after
+    // kCleanBlocksToRelax clean answers. lrzsz's rx discards its terminal input just after each
+    // ACK, so a block that follows at once is lost now and then, each time costing the
+    // receiver's own time-out. 0: every block at once, always.
+    uint32_t block_pace_after_loss_ms = 0;
 
     int maxErrors() const { return max_errors <= 0 ? 5 : max_errors; }
 };
@@ -27,5 +33,7 @@ inline constexpr uint64_t kSenderResponseMs = 60000;
 // ask again only after their own time-out. The block is sent again at once rather than after
 // kSenderResponseMs; a start byte that comes sooner crossed the block on its way.
 inline constexpr uint64_t kRepeatedStartMs = 2000;
+inline constexpr uint32_t kMaxBlockPaceMs = 200;
+inline constexpr int kCleanBlocksToRelax = 32;
 
 }  // namespace orv::xfer

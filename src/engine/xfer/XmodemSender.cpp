@@ -1,5 +1,7 @@
 #include "xfer/XmodemSender.h"
 
+#include <algorithm>
+
 #include "xfer/TransferError.h"
 #include "xfer/TransferFormat.h"
 
@@ -41,6 +43,7 @@ void XmodemSender::feed(std::span<const uint8_t> bytes, uint64_t now_ms) {
 void XmodemSender::tick(uint64_t now_ms) {
     now_ = now_ms;
     if (mode_ == Mode::Done || now_ms < deadline_) return;
+    if (mode_ == Mode::BlockDue) return sendDueBlock();
     if (mode_ == Mode::WaitBlock) return retryBlock(transferErrorText(xfer_error::kTimeout));
     finish(xfer_error::kTimeout);
 }
@@ -77,7 +80,15 @@ void XmodemSender::onByte(uint8_t b) {
         case Mode::WaitBlock:
             if (b == ACK) {
                 retries_ = 0;
-                return sendNextBlock();
+                if (pace_ms_ != 0 && ++clean_answers_ >= kCleanBlocksToRelax) {
+                    clean_answers_ = 0;
+                    pace_ms_ = pace_ms_ / 2 < 5 ? 0 : pace_ms_ / 2;
+                }
+                if (pace_ms_ == 0) return sendNextBlock();
+                resend_due_ = false;
+                mode_ = Mode::BlockDue;
+                deadline_ = now_ + pace_ms_;
+                return;
             }
             if (b == NAK) return retryBlock(transferErrorText(xfer_error::kNakReceived));
             if (b == CAN) return finish(kCancelledByReceiver);
@@ -85,6 +96,9 @@ void XmodemSender::onByte(uint8_t b) {
             if (number_ == 1 && now_ >= sent_ms_ + kRepeatedStartMs)
                 return retryBlock(transferErrorText(xfer_error::kNakReceived));
             return wait(Mode::WaitBlock);
+        case Mode::BlockDue:
+            if (b == CAN) return finish(kCancelledByReceiver);
+            return;  // the block is on its way
         case Mode::WaitEot:
             if (b == ACK) return finish(0);
             if (b == NAK) {
@@ -128,6 +142,22 @@ void XmodemSender::retryBlock(std::string_view text) {
         return finish(xfer_error::kMaxErrors);
     }
     events_.retry(text, 0);
+    if (options_.block_pace_after_loss_ms != 0) {
+        pace_ms_ = pace_ms_ == 0 ? options_.block_pace_after_loss_ms
+                                 : std::min<uint32_t>(pace_ms_ * 2, kMaxBlockPaceMs);
+        clean_answers_ = 0;
+        resend_due_ = true;
+        mode_ = Mode::BlockDue;
+        deadline_ = now_ + pace_ms_;
+        return;
+    }
+    out_.sendToHost(block_);
+    sent_ms_ = now_;
+    wait(Mode::WaitBlock);
+}
+
+void XmodemSender::sendDueBlock() {
+    if (!resend_due_) return sendNextBlock();
     out_.sendToHost(block_);
     sent_ms_ = now_;
     wait(Mode::WaitBlock);

@@ -52,11 +52,18 @@ class XmodemSender final : public TransferEngine {
     XmodemCheck check() const { return check_; }
 
   private:
-    enum class Mode { WaitStart, WaitBlock, WaitEot, Done };
+    enum class Mode {
+        WaitStart,
+        WaitBlock,
+        BlockDue,  // the next block or the resend goes at the deadline (paced after a loss)
+        WaitEot,
+        Done
+    };
 
     void onByte(uint8_t b);
     void sendNextBlock();
     void retryBlock(std::string_view text);
+    void sendDueBlock();
     void sendEot();
     void wait(Mode mode);
     void progress();
@@ -78,6 +85,9 @@ class XmodemSender final : public TransferEngine {
     uint8_t number_ = 0;
     std::vector<uint8_t> block_;  // the block on the wire, kept for a resend
     int retries_ = 0;
+    uint32_t pace_ms_ = 0;  // wait after an answer before the next block; 0 until a loss
+    int clean_answers_ = 0;
+    bool resend_due_ = false;
     int eot_sends_ = 0;
     uint64_t bytes_done_ = 0;
     uint64_t file_size_ = 0;

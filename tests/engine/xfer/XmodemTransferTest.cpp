@@ -148,5 +148,34 @@ TEST(XmodemTransfer, DamagedBlocksAreSentAgain) {
     }
 }
 
+// With pacing after a loss (live sessions), the resend and the blocks after it wait a little
+// after each answer, the wait halving again once the line stays clean; the file is unchanged.
+TEST(XmodemTransfer, BlocksArePacedAfterALossUntilTheLineStaysClean) {
+    XmodemLoop loop(P::XmodemCrc, {"f"}, "f");
+    loop.options.block_pace_after_loss_ms = 20;
+    loop.tx =
+        std::make_unique<XmodemSender>(loop.to_rx, loop.tx_events, loop.src, loop.options, "f");
+    const Bytes data = randomBytes(200 * 128, 13);
+    loop.src.files["f"] = data;
+    std::vector<uint64_t> at;  // when each block reached the receiver
+    loop.max_chunk = 1 << 20;
+    loop.filter = [&](const Bytes& b) {
+        Bytes out = b;
+        if (b.size() < 100) return out;
+        at.push_back(loop.now);
+        if (at.size() == 5) out[50] ^= 1;  // the fifth block arrives damaged once
+        return out;
+    };
+    loop.run();
+    ASSERT_EQ(loop.rx.result(), 0);
+    EXPECT_EQ(loop.dst.files["f"], data);
+    ASSERT_EQ(at.size(), 201u);
+    EXPECT_EQ(at[4], at[0]);                  // at once while nothing was lost
+    EXPECT_EQ(at[5] - at[4], 20u);            // the resend waits
+    EXPECT_EQ(at[6] - at[5], 20u);            // and so do the blocks after it
+    EXPECT_EQ(at[5 + 33] - at[5 + 32], 10u);  // halved after 32 clean answers
+    EXPECT_EQ(at[200], at[199]);              // back to at once
+}
+
 }  // namespace
 }  // namespace orv::xfer::test
