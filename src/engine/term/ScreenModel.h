@@ -26,6 +26,8 @@ inline constexpr int kMaxRing = 3000;
 inline constexpr uint8_t kCodeCell = 0x80;
 inline constexpr char32_t kWideTail = 0x110000;
 inline constexpr char32_t kClusterFirst = 0x80000000;
+// A cell holds at most this many characters: its base and the combining marks that follow it.
+inline constexpr std::size_t kMaxCellChars = 16;
 
 struct ScreenLine {
     int16_t length = 0;   // meaningful cells from column 0

@@ -68,7 +68,7 @@ int ScreenModel::cellWidth(int slot, int col) const {
 
 char32_t ScreenModel::cluster(const std::u32string& chars) {
     if (auto it = clusterCodes_.find(chars); it != clusterCodes_.end()) return it->second;
-    constexpr std::size_t kMaxClusters = 1 << 20;
+    constexpr std::size_t kMaxClusters = 1 << 16;
     if (clusters_.size() >= kMaxClusters) return chars.front();  // the marks are dropped
     const char32_t code = kClusterFirst + static_cast<char32_t>(clusters_.size());
     clusters_.push_back(chars);

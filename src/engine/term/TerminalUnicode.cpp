@@ -128,6 +128,9 @@ void Terminal::combine(char32_t mark) {
         --col;
     std::u32string chars = s.cellText(slot, col);
     if (chars.empty()) chars = U" ";
+    // Every longer cluster is a new entry of the model's table: a host sending mark after mark
+    // would make it grow with the square of their number. Marks past the limit are dropped.
+    if (chars.size() >= kMaxCellChars) return;
     chars += mark;
     l.text[static_cast<std::size_t>(col)] = kCodeCell;
     codes[col] = s.cluster(chars);

@@ -124,3 +124,14 @@ TEST_F(Utf8Screen, LeavingUtf8TurnsCharactersIntoQuestionMarks) {
     terminal.applyCharset();
     EXPECT_EQ(term::lineText(terminal.screen(), slot(0)), "x??y");
 }
+
+// Combining marks without end on one cell: the cell keeps its first sixteen characters, and the
+// model's table of clusters grows by one entry per kept mark, not with the square of the marks.
+TEST_F(Utf8Screen, EndlessCombiningMarksStayBounded) {
+    std::string marks = "a";
+    for (int i = 0; i < 20000; ++i) marks += "\xcc\x81";  // U+0301
+    show(marks + "b");
+    const term::ScreenModel& m = terminal.screen();
+    EXPECT_EQ(m.cellText(slot(0), 0), std::u32string(U"a") + std::u32string(15, U'\u0301'));
+    EXPECT_EQ(m.cellText(slot(0), 1), U"b");
+}
