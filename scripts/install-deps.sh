@@ -10,10 +10,10 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  libvterm-dev libutf8proc-dev
+  libvterm-dev libutf8proc-dev libssh-dev qt6-serialport-dev
   xvfb xauth
   inetutils-telnetd inetutils-telnet socat lrzsz ckermit vttest
-  rsh-redone-server rsh-redone-client expect
+  rsh-redone-server rsh-redone-client expect openssh-server openssh-client
   cups printer-driver-cups-pdf poppler-utils
 )
 
@@ -27,8 +27,9 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 
-# The telnet and rlogin servers pull in an inetd whose postinst would start it listening on all
-# interfaces; keep services from starting while installing, and disable those entries afterwards.
+# The telnet and rlogin servers pull in an inetd, and openssh-server its sshd, whose postinst
+# would start them listening on all interfaces; keep services from starting while installing,
+# and disable those entries afterwards (the tests start their own servers on loopback).
 policy_added=0
 remove_policy() { [ "$policy_added" -eq 1 ] && $SUDO rm -f /usr/sbin/policy-rc.d; policy_added=0; }
 trap remove_policy EXIT  # also when apt-get fails or the script is interrupted

@@ -12,8 +12,54 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCharsetKey = "Terminal/Charset";
+constexpr const char* kTransportKey = "Connection/Transport";
+constexpr const char* kSshUserKey = "SSH/User";
+constexpr const char* kSshIdentityKey = "SSH/Identity";
+constexpr const char* kSerialDeviceKey = "Serial/Device";
+constexpr const char* kSerialSpeedKey = "Serial/Speed";
+constexpr const char* kSerialFramingKey = "Serial/Framing";
+constexpr const char* kSerialFlowKey = "Serial/Flow";
 
 QString qPath(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString qText(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Sets the key when the value differs from its default, removes it otherwise.
+void put(QSettings& ini, const char* key, const QVariant& value, bool isDefault) {
+    if (isDefault)
+        ini.remove(key);
+    else
+        ini.setValue(key, value);
+}
+
+void readCarriers(QSettings& ini, book::EntryExtensions& ext) {
+    ext.transport = book::transportFromKey(ini.value(kTransportKey).toString().toStdString());
+    ext.ssh.user = ini.value(kSshUserKey).toString().toStdString();
+    ext.ssh.identity = ini.value(kSshIdentityKey).toString().toStdString();
+    ext.serial.device = ini.value(kSerialDeviceKey).toString().toStdString();
+    bool ok = false;
+    const int speed = ini.value(kSerialSpeedKey).toInt(&ok);
+    if (ok && speed > 0) ext.serial.speed = speed;
+    book::parseFraming(ini.value(kSerialFramingKey).toString().toStdString(), ext.serial);
+    if (auto flow = book::flowFromKey(ini.value(kSerialFlowKey).toString().toStdString()))
+        ext.serial.flow = *flow;
+}
+
+void writeCarriers(QSettings& ini, const book::EntryExtensions& ext) {
+    const book::SshSettings ssh;
+    const book::SerialSettings serial;
+    put(ini, kTransportKey, ext.transport ? qText(book::transportKey(*ext.transport)) : QString(),
+        !ext.transport ||
+            (*ext.transport != book::Transport::Ssh && *ext.transport != book::Transport::Serial));
+    put(ini, kSshUserKey, qText(ext.ssh.user), ext.ssh.user == ssh.user);
+    put(ini, kSshIdentityKey, qText(ext.ssh.identity), ext.ssh.identity == ssh.identity);
+    put(ini, kSerialDeviceKey, qText(ext.serial.device), ext.serial.device == serial.device);
+    put(ini, kSerialSpeedKey, ext.serial.speed, ext.serial.speed == serial.speed);
+    put(ini, kSerialFramingKey, qText(book::framingText(ext.serial)),
+        book::framingText(ext.serial) == book::framingText(serial));
+    put(ini, kSerialFlowKey, qText(book::flowKey(ext.serial.flow)), ext.serial.flow == serial.flow);
+}
 
 }  // namespace
 
@@ -29,6 +75,7 @@ book::EntryExtensions readSidecar(const fs::path& entryFile) {
     QSettings ini(qPath(file), QSettings::IniFormat);
     const QString charset = ini.value(kCharsetKey).toString();
     if (!charset.isEmpty()) ext.charset = book::charsetFromKey(charset.toStdString());
+    readCarriers(ini, ext);
     return ext;
 }
 
@@ -44,6 +91,7 @@ bool writeSidecar(const fs::path& entryFile, const book::SessionEntry& entry, st
                                                           book::charsetKey(*charset).size()));
         else
             ini.remove(kCharsetKey);
+        writeCarriers(ini, entry.ext);
         empty = ini.allKeys().isEmpty();
         if (!empty) {
             ini.sync();

@@ -5,6 +5,7 @@
 #include "net/TelnetDataOutput.h"
 #include "net/TelnetHandler.h"
 #include "session/EntrySidecar.h"
+#include "session/SocketChannel.h"
 
 namespace orv::session {
 
@@ -52,24 +53,12 @@ Session::Session(book::SessionEntry& working, SessionConfig config, QObject* par
             });
     connect(&cm_, &ConnectionManager::notice, this, &Session::notice);
     connect(&cm_, &ConnectionManager::established, this, &Session::onEstablished);
-    connect(&channel_, &Channel::readyRead, this, &Session::pump);
-    connect(&channel_, &Channel::urgentData, this, &Session::urgent);
-    // From the event loop: the queue can drain inside a write made while a batch is shown.
-    connect(
-        &channel_, &Channel::drained, this,
-        [this] {
-            resumeReading();
-            if (consumer_) consumer_->sendDrained();
-        },
-        Qt::QueuedConnection);
+    channel_ = std::make_unique<SocketChannel>();
     autoStartTimer_.setSingleShot(true);
     connect(&autoStartTimer_, &QTimer::timeout, this, [this] {
         pipeline_->tick(static_cast<uint64_t>(nowMs()));
         scheduleAutoStart();
     });
-    // A send error can surface in the middle of a batch: end the session from the event loop.
-    connect(
-        &channel_, &Channel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
     scriptTimer_.setSingleShot(true);
     connect(&scriptTimer_, &QTimer::timeout, this, [this] {
         if (script_ && !script_->finished()) script_->tick(nowMs());
@@ -105,7 +94,16 @@ void Session::start() {
     const std::string_view name = book::textOf(entry_.entry_name);
     for (const book::EntryCorrection& c : corrections_)
         emit notice(QString::fromStdString(book::correctionText(name, c)));
-    cm_.start(entry_, config_.firewallAddress, config_.firewallPort);
+    transport_ = book::transportOf(entry_);
+    if (transport_ == book::Transport::Serial) {
+        startSerial();
+        return;
+    }
+    // SSH reaches its server through the same lookup and TCP connection, never through the
+    // firewall login script.
+    book::SessionEntry target = entry_;
+    if (transport_ == book::Transport::Ssh) target.use_firewall = 0;
+    cm_.start(target, config_.firewallAddress, config_.firewallPort);
 }
 
 void Session::reloadKeyMap() {
@@ -114,6 +112,7 @@ void Session::reloadKeyMap() {
 
 void Session::cancelConnect() {
     cm_.cancel();
+    cancelCarrier();
     restoreCorrected();
 }
 
@@ -122,27 +121,58 @@ void Session::disconnect() {
     end(false);
 }
 
+// An SSH handshake or serial open in progress stops; nothing is reported afterwards.
+void Session::cancelCarrier() {}
+
 void Session::restoreCorrected() {
     book::undoCorrections(entry_, corrections_);
     corrections_.clear();
 }
 
 void Session::dropConnection() {
-    channel_.purgeInput();
+    channel_->purgeInput();
     end(true);
 }
 
 void Session::onEstablished(int fd) {
-    rloginSession_ = entry_.login_protocol == 1;
+    if (transport_ == book::Transport::Ssh) {
+        startSsh(fd);
+        return;
+    }
+    auto socket = std::make_unique<SocketChannel>();
+    socket->attach(fd, entry_.login_protocol == 1);
+    attachChannel(std::move(socket), cm_.hostName());
+}
+
+void Session::attachChannel(std::unique_ptr<HostChannel> channel, const QString& hostText) {
+    channel_ = std::move(channel);
+    HostChannel* c = channel_.get();
+    connect(c, &HostChannel::readyRead, this, &Session::pump);
+    connect(c, &HostChannel::urgentData, this, &Session::urgent);
+    // From the event loop: the queue can drain inside a write made while a batch is shown.
+    connect(
+        c, &HostChannel::drained, this,
+        [this] {
+            resumeReading();
+            if (consumer_) consumer_->sendDrained();
+        },
+        Qt::QueuedConnection);
+    // A send error can surface in the middle of a batch: end the session from the event loop.
+    connect(
+        c, &HostChannel::connectionLost, this, [this] { end(true); }, Qt::QueuedConnection);
+
+    const bool network =
+        transport_ == book::Transport::Telnet || transport_ == book::Transport::Rlogin;
+    rloginSession_ = transport_ == book::Transport::Rlogin;
     readPaused_ = false;
     held_.clear();
     heldUrgent_ = false;
-    channel_.attach(fd, rloginSession_);
-    if (readHeld_) channel_.setReadNotifications(false);
-    dataOut_.setTelnet(!rloginSession_);
+    if (readHeld_) channel_->setReadNotifications(false);
+    dataOut_.setTelnet(transport_ == book::Transport::Telnet);
     online_ = true;
     typed_->setConnected(true);
-    terminal_->setNetworkSession(true);
+    // Only Telnet and Rlogin put a protocol in the stream: on SSH and serial lines 255 is data.
+    terminal_->setNetworkSession(network);
     rlogin_.reset();
     terminal_->sessionStarted();
     pipeline_->sessionStarted();
@@ -150,11 +180,11 @@ void Session::onEstablished(int fd) {
     rlogin_.setWindowSize(terminal_->screen().rows(), terminal_->screen().columns());
     reloadKeyMap();
     onlineSince_.start();
-    connectedText_ = connectedTextFor(cm_.hostName());
+    connectedText_ = connectedTextFor(hostText);
     emit established(connectedText_);
     if (entry_.capture_enabled != 0) startCapture();
 
-    if (entry_.use_firewall != 0)
+    if (network && entry_.use_firewall != 0)
         startScript(config_.dataFolder / "pxtel.txt", true);
     else
         startProtocol();
@@ -177,6 +207,7 @@ void Session::startScript(const std::filesystem::path& file, bool thenProtocol) 
 
 void Session::startProtocol() {
     if (!online_) return;
+    if (transport_ == book::Transport::Ssh || transport_ == book::Transport::Serial) return;
     if (rloginSession_) {
         const QByteArray local = config_.localUser.toLocal8Bit();
         rlogin_.sendStartup(std::string_view(local.constData(), static_cast<size_t>(local.size())),
@@ -193,7 +224,7 @@ void Session::pump() {
     bool more = feedHeld();
     for (int i = 0; more && i < kChunksPerWakeUp && online_ && nowMs() - started < kPumpBudgetMs;
          ++i) {
-        if (channel_.queueFull()) {
+        if (channel_->queueFull()) {
             pauseReading();
             break;
         }
@@ -201,9 +232,9 @@ void Session::pump() {
         urgentBefore_.clear();
         bool endsAtMark = false;
         const int n =
-            channel_.readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
+            channel_->readChunk(chunk_, endsAtMark, rloginSession_ ? &urgentBefore_ : nullptr);
         for (uint8_t b : urgentBefore_) rlogin_.urgent(b);
-        if (n == Channel::kLost) {
+        if (n == HostChannel::kLost) {
             end(true);
             return;
         }
@@ -233,7 +264,7 @@ void Session::pump() {
 bool Session::feedUntilFull(std::span<const uint8_t> bytes, bool urgentAfter) {
     for (std::size_t at = 0; at < bytes.size();) {
         if (!online_) return false;
-        if (channel_.queueFull()) {
+        if (channel_->queueFull()) {
             held_.assign(bytes.begin() + static_cast<long>(at), bytes.end());
             heldUrgent_ = urgentAfter;
             pauseReading();
@@ -259,32 +290,32 @@ bool Session::feedHeld() {
 
 void Session::pauseReading() {
     readPaused_ = true;
-    channel_.setReadNotifications(false);
+    channel_->setReadNotifications(false);
 }
 
 void Session::resumeReading() {
     if (!online_ || !readPaused_) return;
     readPaused_ = false;
     if (readHeld_) return;
-    channel_.setReadNotifications(true);
+    channel_->setReadNotifications(true);
     pump();  // the held bytes, then whatever waits in the socket
 }
 
 void Session::holdReading(bool hold) {
     readHeld_ = hold;
     // Released, the notifier reports what waits in the socket from the event loop.
-    if (online_ && !readPaused_) channel_.setReadNotifications(!hold);
+    if (online_ && !readPaused_) channel_->setReadNotifications(!hold);
 }
 
 void Session::urgent() {
-    for (uint8_t b : channel_.readUrgent()) rlogin_.urgent(b);
+    for (uint8_t b : channel_->readUrgent()) rlogin_.urgent(b);
 }
 
 void Session::end(bool byHost) {
     if (!online_) return;
     online_ = false;
     typed_->setConnected(false);
-    channel_.close();
+    channel_->close();
     readPaused_ = false;
     held_.clear();
     scriptTimer_.stop();
@@ -313,7 +344,7 @@ void Session::end(bool byHost) {
 }
 
 void Session::sendToHost(std::span<const uint8_t> bytes) {
-    if (channel_.connected()) channel_.write(bytes);
+    if (channel_->connected()) channel_->write(bytes);
 }
 
 void Session::echo(std::span<const uint8_t> bytes) {
@@ -345,6 +376,7 @@ void Session::setTerminalHeight(int rows) { terminal_->setTerminalHeight(rows); 
 
 void Session::terminalSizeChanged(int columns, int rows) {
     if (rloginSession_ && online_) rlogin_.resized(rows, columns);
+    if (online_) channel_->terminalResized(columns, rows);
 }
 
 // --- session capture ------------------------------------------------------------------------

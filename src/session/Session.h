@@ -27,8 +27,8 @@
 #include "output/SessionCapture.h"
 #include "script/ScriptMessage.h"
 #include "script/ScriptRun.h"
-#include "session/Channel.h"
 #include "session/ConnectionManager.h"
+#include "session/HostChannel.h"
 #include "session/TransferLink.h"
 #include "term/ReceivePipeline.h"
 #include "term/Terminal.h"
@@ -94,6 +94,11 @@ class Session : public QObject,
     // Rlogin: the host has asked for raw mode (DC1 and DC3 typed are sent).
     bool rloginRawMode() const { return rlogin_.rawMode(); }
     bool rloginSession() const { return rloginSession_; }
+    // How this session reaches its host (fixed at start()).
+    book::Transport transport() const { return transport_; }
+    // The channel of the session (a closed socket channel before the first connection). The
+    // window reads its line state and drives its lines (serial sessions).
+    HostChannel& channel() { return *channel_; }
     bool connecting() const { return cm_.connecting(); }
     // Set while the firewall script runs (received bytes are reduced to 7 bits).
     bool scriptActive() const { return script_ && script_->active(); }
@@ -142,8 +147,8 @@ class Session : public QObject,
 
     // TransferLink
     void sendData(std::span<const uint8_t> bytes) override;
-    bool sendBacklogged() const override { return channel_.queueFull(); }
-    bool linkConnected() const override { return online_ && channel_.connected(); }
+    bool sendBacklogged() const override { return channel_->queueFull(); }
+    bool linkConnected() const override { return online_ && channel_->connected(); }
     void purgeInput() override;
     uint64_t hostFlushes() const override;
 
@@ -202,6 +207,13 @@ class Session : public QObject,
     // Puts back the out-of-range numbers that start() replaced and the user left alone.
     void restoreCorrected();
     void onEstablished(int fd);
+    // The channel is open: the session goes online on it. hostText names the host in the status
+    // bar ("%s is connected").
+    void attachChannel(std::unique_ptr<HostChannel> channel, const QString& hostText);
+    // The carriers that do not go through the connection manager alone.
+    void startSsh(int fd);  // after the TCP connection to the SSH server is made
+    void startSerial();
+    void cancelCarrier();  // an SSH handshake or serial open in progress
     void startProtocol();
     void pump();
     bool feedUntilFull(std::span<const uint8_t> bytes, bool urgentAfter);
@@ -223,7 +235,8 @@ class Session : public QObject,
     book::SessionEntry& entry_;
     SessionConfig config_;
     ConnectionManager cm_;
-    Channel channel_;
+    std::unique_ptr<HostChannel> channel_;
+    book::Transport transport_ = book::Transport::Telnet;
     net::NullHostOutput silent_;
     // Data for the host (typed keys, pastes, script text, terminal answers): 255 doubled on
     // Telnet. Telnet commands and the Rlogin protocol write to the session's raw output.

@@ -46,7 +46,7 @@ void Session::scheduleAutoStart() {
 void Session::setDataConsumer(HostDataConsumer* consumer) {
     consumer_ = consumer;
     toConsumer_.target = consumer;
-    channel_.setQuickAck(consumer != nullptr);
+    channel_->setQuickAck(consumer != nullptr);
     if (consumer)
         pipeline_->setConsumer(&toConsumer_, term::ReceivePipeline::Mode::Transfer);
     else if (config_.passthrough)
@@ -62,31 +62,31 @@ void Session::giveBackToTerminal(std::span<const uint8_t> data) {
 }
 
 void Session::sendData(std::span<const uint8_t> bytes) {
-    if (!channel_.connected()) return;
-    if (rloginSession_) {
-        channel_.write(bytes);
+    if (!channel_->connected()) return;
+    if (transport_ != book::Transport::Telnet) {
+        channel_->write(bytes);
         return;
     }
     encoded_.clear();
     net::appendTelnetData(bytes, !terminal_->telnet().weSendBinary(), encoded_);
-    channel_.write(encoded_);
+    channel_->write(encoded_);
 }
 
 uint64_t Session::hostFlushes() const {
-    return rloginSession_ ? 0 : terminal_->telnet().synchCount();
+    return transport_ == book::Transport::Telnet ? terminal_->telnet().synchCount() : 0;
 }
 
 void Session::purgeInput() {
     std::vector<uint8_t> dropped;
     dropped.swap(held_);
     heldUrgent_ = false;
-    if (const int n = channel_.buffered(); n > 0) {
+    if (const int n = channel_->buffered(); n > 0) {
         const std::size_t at = dropped.size();
         dropped.resize(at + static_cast<std::size_t>(n));
-        const int got = channel_.read(dropped.data() + at, n);  // from the buffer only
+        const int got = channel_->read(dropped.data() + at, n);  // from the buffer only
         dropped.resize(at + static_cast<std::size_t>(std::max(got, 0)));
     }
-    channel_.purgeInput();
+    channel_->purgeInput();
     pipeline_->discard(dropped);
     pipeline_->purge();
 }

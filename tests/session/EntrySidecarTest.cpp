@@ -155,3 +155,39 @@ TEST(EntrySidecar, DefaultIniGivesNewEntriesTheirSettings) {
     ASSERT_TRUE(session::readEntry(location.folderPath() / "plain.TEL", read, file));
     EXPECT_EQ(book::entryCharset(read), Charset::Utf8);
 }
+
+TEST(EntrySidecar, CarriersAndTheirSettingsTravelInTheSidecarOnly) {
+    QTemporaryDir tmp;
+    const fs::path folder = tmp.path().toStdString();
+    book::SessionEntry e = entryNamed("board", std::nullopt);
+    e.ext.transport = book::Transport::Serial;
+    e.ext.serial.device = "/dev/ttyUSB0";
+    e.ext.serial.speed = 9600;
+    ASSERT_TRUE(book::parseFraming("7e2", e.ext.serial));
+    e.ext.serial.flow = book::FlowControl::RtsCts;
+    e.ext.ssh.user = "pat";
+    fs::path file;
+    ASSERT_EQ(session::saveEntryAndSidecar(folder, e, file), 0);
+    const auto image = book::serialize(e);
+    EXPECT_EQ(bytesOf(file), std::vector<uint8_t>(image.begin(), image.end()));
+    const fs::path ini = folder / "board.ini";
+    EXPECT_EQ(iniValue(ini, "Connection/Transport"), "serial");
+    EXPECT_EQ(iniValue(ini, "Serial/Framing"), "7E2");
+    EXPECT_EQ(iniValue(ini, "Serial/Flow"), "rtscts");
+
+    book::SessionEntry back;
+    fs::path readFrom;
+    ASSERT_TRUE(session::readEntry(file, back, readFrom));
+    EXPECT_EQ(back.ext, e.ext);
+    EXPECT_EQ(book::transportOf(back), book::Transport::Serial);
+
+    // Back to Telnet with every carrier setting at its default: no sidecar is left.
+    e.ext = {};
+    ASSERT_EQ(session::saveEntryAndSidecar(folder, e, file), 0);
+    EXPECT_FALSE(fs::exists(ini));
+    // A sidecar cannot make an entry Telnet or Rlogin: the record decides those.
+    QSettings(QString::fromStdString(ini.string()), QSettings::IniFormat)
+        .setValue("Connection/Transport", "rlogin");
+    ASSERT_TRUE(session::readEntry(file, back, readFrom));
+    EXPECT_EQ(book::transportOf(back), book::Transport::Telnet);
+}

@@ -113,4 +113,9 @@ Charset entryCharset(const SessionEntry& e) {
     return e.ext.charset.value_or(defaultCharset(e.font));
 }
 
+Transport transportOf(const SessionEntry& e) {
+    if (e.ext.transport) return *e.ext.transport;
+    return e.login_protocol == 1 ? Transport::Rlogin : Transport::Telnet;
+}
+
 }  // namespace orv::book

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "book/Charset.h"
+#include "book/Transport.h"
 
 namespace orv::book {
 
@@ -37,6 +38,10 @@ struct LogFont {
 // NAME.tel), never in the record's image; an unset value follows its default rule.
 struct EntryExtensions {
     std::optional<Charset> charset;  // unset: the font's script decides (entryCharset)
+    // Ssh or Serial; unset: login_protocol decides between Telnet and Rlogin (transportOf).
+    std::optional<Transport> transport;
+    SshSettings ssh;
+    SerialSettings serial;
     bool operator==(const EntryExtensions&) const = default;
 };
 
@@ -128,6 +133,9 @@ SessionEntry deserialize(std::span<const uint8_t, kEntryFileSize> bytes);
 Charset defaultCharset(const LogFont& font);
 // The entry's character set: its own setting, else the default for its font.
 Charset entryCharset(const SessionEntry& e);
+
+// How the entry reaches its host: the sidecar's carrier, else Telnet or Rlogin by login_protocol.
+Transport transportOf(const SessionEntry& e);
 
 // Rows of the terminal (terminalRows() of term_height) and columns (80 or 132).
 int entryRows(const SessionEntry& e);

@@ -37,8 +37,9 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
     firewall_ = new QCheckBox("Use Firewall", this);
     firewall_->setChecked(e.use_firewall != 0);
     protocol_ = new QComboBox(this);
-    protocol_->addItems({"Telnet", "Rlogin"});
-    protocol_->setCurrentIndex(e.login_protocol == 1 ? 1 : 0);
+    // In the order of book::Transport.
+    protocol_->addItems({"Telnet", "Rlogin", "SSH", "Serial"});
+    protocol_->setCurrentIndex(static_cast<int>(book::transportOf(e)));
 
     auto* form = new QFormLayout;
     form->addRow("Name:", name_);
@@ -71,7 +72,14 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
         book::setText(context_.working->host_address, t.toStdString());
     });
     connect(firewall_, &QCheckBox::toggled, this, &EntryEditorDialog::updateEnabling);
-    connect(protocol_, &QComboBox::currentIndexChanged, this, &EntryEditorDialog::updateEnabling);
+    connect(protocol_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // A new SSH entry gets SSH's port in place of Telnet's.
+        const QString port = port_->text().trimmed();
+        if (static_cast<book::Transport>(index) == book::Transport::Ssh &&
+            (port.isEmpty() || port == "23"))
+            port_->setText("22");
+        updateEnabling();
+    });
     connect(term_, &QPushButton::clicked, this, [this] {
         if (context_.openTerminalPrefs) context_.openTerminalPrefs();
     });
@@ -90,8 +98,13 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
 }
 
 void EntryEditorDialog::updateEnabling() {
-    firewallButton_->setEnabled(firewall_->isChecked());
-    user_->setEnabled(protocol_->currentIndex() == 1);
+    const auto transport = static_cast<book::Transport>(protocol_->currentIndex());
+    // The firewall login script belongs to the network protocols of the record.
+    const bool network =
+        transport == book::Transport::Telnet || transport == book::Transport::Rlogin;
+    firewall_->setEnabled(network);
+    firewallButton_->setEnabled(network && firewall_->isChecked());
+    user_->setEnabled(transport == book::Transport::Rlogin);
 }
 
 void EntryEditorDialog::accept() {
@@ -103,7 +116,14 @@ void EntryEditorDialog::accept() {
     }
     e.port = session::portFromText(port_->text());
     e.use_firewall = firewall_->isChecked() ? 1 : 0;
-    e.login_protocol = protocol_->currentIndex() == 1 ? 1 : 0;
+    const auto transport = static_cast<book::Transport>(protocol_->currentIndex());
+    // SSH and serial entries keep login_protocol within the record's values; the sidecar says
+    // what they are.
+    e.login_protocol = transport == book::Transport::Rlogin ? 1 : 0;
+    if (transport == book::Transport::Ssh || transport == book::Transport::Serial)
+        e.ext.transport = transport;
+    else
+        e.ext.transport.reset();
     book::setText(e.rlogin_user, user_->text().toStdString());
     if (e.login_protocol == 1 && book::textOf(e.rlogin_user).empty()) {
         showBookMessage(this, session::BookMessage::noUserName());

@@ -64,7 +64,7 @@ void MainWindow::command(int id) {
             view_->viewport()->update();
             break;
         case cmd::TelnetCommand:
-            if (session_->online() && working_.login_protocol == 0) {
+            if (session_->online() && session_->transport() == book::Transport::Telnet) {
                 TelnetCommandDialog dialog(*session_, this);
                 dialog.exec();
             }

@@ -116,7 +116,7 @@ void MainWindow::updateTitle(bool online) {
 void MainWindow::setOnlineState(bool online) {
     updateTitle(online);
     toolbar_->setOnline(online);
-    menu_->setOnline(online, working_.login_protocol == 0);
+    menu_->setOnline(online, book::transportOf(working_) == book::Transport::Telnet);
     updatePrintItems();
     if (online) {
         if (book::textOf(working_.capture_dir).empty())

@@ -1,4 +1,4 @@
-#include "session/Channel.h"
+#include "session/SocketChannel.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,11 +15,11 @@ namespace {
 bool wouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
 }  // namespace
 
-Channel::Channel(QObject* parent) : QObject(parent) {}
+SocketChannel::SocketChannel(QObject* parent) : HostChannel(parent) {}
 
-Channel::~Channel() { close(); }
+SocketChannel::~SocketChannel() { close(); }
 
-void Channel::attach(int fd, bool rlogin) {
+void SocketChannel::attach(int fd, bool rlogin) {
     close();
     fd_ = fd;
     rlogin_ = rlogin;
@@ -48,7 +48,7 @@ void Channel::attach(int fd, bool rlogin) {
     }
 }
 
-int Channel::read(uint8_t* dst, int max) {
+int SocketChannel::read(uint8_t* dst, int max) {
     if (fd_ < 0 || max <= 0) return 0;
     int delivered = 0;
     while (delivered < max) {
@@ -77,7 +77,7 @@ int Channel::read(uint8_t* dst, int max) {
     return delivered;
 }
 
-int Channel::queryInput() {
+int SocketChannel::queryInput() {
     if (fd_ < 0) return 0;
     if (pos_ < fill_) return static_cast<int>(fill_ - pos_);
     uint8_t probe;
@@ -87,8 +87,8 @@ int Channel::queryInput() {
     return static_cast<int>(fill_ - pos_);
 }
 
-int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark,
-                       std::vector<uint8_t>* urgentBefore) {
+int SocketChannel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark,
+                             std::vector<uint8_t>* urgentBefore) {
     endsAtMark = false;
     if (fd_ < 0) return 0;
     if (pos_ == fill_ && rlogin_ && urgentBefore) {
@@ -112,7 +112,7 @@ int Channel::readChunk(std::vector<uint8_t>& out, bool& endsAtMark,
     return static_cast<int>(n);
 }
 
-std::vector<uint8_t> Channel::readUrgent() {
+std::vector<uint8_t> SocketChannel::readUrgent() {
     std::vector<uint8_t> bytes;
     if (fd_ < 0) return bytes;
     for (;;) {
@@ -123,13 +123,13 @@ std::vector<uint8_t> Channel::readUrgent() {
     return bytes;
 }
 
-int Channel::write(std::span<const uint8_t> bytes) {
+int SocketChannel::write(std::span<const uint8_t> bytes) {
     if (fd_ < 0) return -1;
     queue_.insert(queue_.end(), bytes.begin(), bytes.end());
     return flush() ? 0 : -1;
 }
 
-bool Channel::flush() {
+bool SocketChannel::flush() {
     while (queueHead_ < queue_.size()) {
         ssize_t n =
             ::send(fd_, queue_.data() + queueHead_, queue_.size() - queueHead_, MSG_NOSIGNAL);
@@ -160,31 +160,31 @@ bool Channel::flush() {
     return true;
 }
 
-void Channel::onWritable() {
+void SocketChannel::onWritable() {
     if (fd_ >= 0) flush();
 }
 
 // The system leaves quick-acknowledgement mode by itself, so it is asked again after each read.
-void Channel::quickAck() {
+void SocketChannel::quickAck() {
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
 }
 
-void Channel::setQuickAck(bool on) {
+void SocketChannel::setQuickAck(bool on) {
     quickAck_ = on;
     if (on && fd_ >= 0) quickAck();
 }
 
-void Channel::setReadNotifications(bool on) {
+void SocketChannel::setReadNotifications(bool on) {
     if (readN_) readN_->setEnabled(on);
 }
 
-void Channel::lose() {
+void SocketChannel::lose() {
     close();
     emit connectionLost();
 }
 
-void Channel::close() {
+void SocketChannel::close() {
     readN_.reset();
     writeN_.reset();
     exceptN_.reset();

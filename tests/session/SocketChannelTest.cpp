@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "QtWait.h"
-#include "session/Channel.h"
+#include "session/SocketChannel.h"
 
-using orv::session::Channel;
+using Channel = orv::session::SocketChannel;
 
 namespace {
 
