@@ -9,6 +9,7 @@
 
 #include "print/PageLayout.h"
 #include "print/TextFileLines.h"
+#include "term/CodePages.h"
 
 namespace orv::session {
 
@@ -17,8 +18,16 @@ namespace {
 constexpr qint64 kReadBlock = 64 * 1024;
 constexpr int kRowsBetweenChecks = 200;
 
-// Host text and log files are UTF-8 nowadays; anything else is shown byte for byte.
-QString rowText(const std::string& bytes) {
+// A row in a single-byte set goes through its code page; UTF-8 (or an unknown set) is decoded
+// as UTF-8 where the row is well-formed, else shown byte for byte.
+QString rowText(const std::string& bytes, std::optional<book::Charset> charset) {
+    if (charset && *charset != book::Charset::Utf8) {
+        const term::CodePage page = term::codePageOf(*charset);
+        QString text;
+        text.reserve(static_cast<qsizetype>(bytes.size()));
+        for (char c : bytes) text += QChar(term::toUnicode(static_cast<uint8_t>(c), page));
+        return text;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (utf8.hasError())
@@ -31,12 +40,15 @@ QString rowText(const std::string& bytes) {
 TextPrinter::Result TextPrinter::printLines(const QString& documentName,
                                             const std::vector<print::PrintLine>& lines) {
     bool given = false;
-    return run(documentName, [&](std::vector<print::PrintLine>& out, bool&) {
-        if (given) return false;
-        given = true;
-        out = lines;
-        return true;
-    });
+    return run(
+        documentName,
+        [&](std::vector<print::PrintLine>& out, bool&) {
+            if (given) return false;
+            given = true;
+            out = lines;
+            return true;
+        },
+        book::Charset::Utf8);
 }
 
 TextPrinter::Result TextPrinter::printFile(const QString& documentName, const QString& path,
@@ -48,27 +60,31 @@ TextPrinter::Result TextPrinter::printFile(const QString& documentName, const QS
     }
     print::TextFileLines splitter;
     bool ended = false;
-    return run(documentName, [&](std::vector<print::PrintLine>& out, bool& failed) {
-        if (ended) return false;
-        const QByteArray block = file.read(kReadBlock);
-        if (block.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                if (error) *error = path + ": " + file.errorString();
-                failed = true;
-                return false;
+    return run(
+        documentName,
+        [&](std::vector<print::PrintLine>& out, bool& failed) {
+            if (ended) return false;
+            const QByteArray block = file.read(kReadBlock);
+            if (block.isEmpty()) {
+                if (file.error() != QFileDevice::NoError) {
+                    if (error) *error = path + ": " + file.errorString();
+                    failed = true;
+                    return false;
+                }
+                splitter.finish(out);
+                ended = true;
+                return true;
             }
-            splitter.finish(out);
-            ended = true;
+            splitter.feed({reinterpret_cast<const uint8_t*>(block.data()),
+                           static_cast<std::size_t>(block.size())},
+                          out);
             return true;
-        }
-        splitter.feed({reinterpret_cast<const uint8_t*>(block.data()),
-                       static_cast<std::size_t>(block.size())},
-                      out);
-        return true;
-    });
+        },
+        fileCharset_);
 }
 
-TextPrinter::Result TextPrinter::run(const QString& documentName, const LineSource& more) {
+TextPrinter::Result TextPrinter::run(const QString& documentName, const LineSource& more,
+                                     std::optional<book::Charset> charset) {
     printer_.setDocName(documentName);
     pages_ = 0;
     QPainter painter;
@@ -103,7 +119,8 @@ TextPrinter::Result TextPrinter::run(const QString& documentName, const LineSour
                 if (!printer_.newPage()) return abort(Result::Failed);
             }
             if (!line.text.empty())
-                painter.drawText(0, place.row * lineHeight + metrics.ascent(), rowText(line.text));
+                painter.drawText(0, place.row * lineHeight + metrics.ascent(),
+                                 rowText(line.text, charset));
             if (++sinceCheck >= kRowsBetweenChecks) {
                 sinceCheck = 0;
                 if (cancelled()) return abort(Result::Cancelled);

@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "book/Charset.h"
 #include "print/PrintLine.h"
 
 class QPrinter;
@@ -22,6 +24,11 @@ class TextPrinter {
     // Called between pages and every few hundred rows; returning false cancels the job.
     void setKeepGoing(std::function<bool()> keepGoing) { keepGoing_ = std::move(keepGoing); }
 
+    // The character set of the files printed (a session's log and host print jobs are in the
+    // entry's set). Unset: UTF-8 where a row is well-formed, else byte for byte.
+    void setFileCharset(std::optional<book::Charset> charset) { fileCharset_ = charset; }
+
+    // Lines of UTF-8 text (the screen's lines).
     Result printLines(const QString& documentName, const std::vector<print::PrintLine>& lines);
     // A text file by the file rules; `error` tells why it could not be read.
     Result printFile(const QString& documentName, const QString& path, QString* error = nullptr);
@@ -32,12 +39,14 @@ class TextPrinter {
   private:
     // `more` appends the next lines and returns false at the end (setting `failed` on an error).
     using LineSource = std::function<bool(std::vector<print::PrintLine>&, bool& failed)>;
-    Result run(const QString& documentName, const LineSource& more);
+    Result run(const QString& documentName, const LineSource& more,
+               std::optional<book::Charset> charset);
 
     QPrinter& printer_;
     std::function<bool()> keepGoing_;
     int linesPerPage_ = 0;
     int pages_ = 0;
+    std::optional<book::Charset> fileCharset_;
 };
 
 }  // namespace orv::session

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "gui/terminal/TerminalView.h"
 #include "gui/window/CommandIds.h"
 #include "gui/window/MainMenu.h"
+#include "session/PrinterChoice.h"
+#include "session/TextPrinter.h"
 
 using namespace orv::gui;
 using namespace orv::gui::test;
@@ -134,6 +137,34 @@ TEST_F(PrintMenuTest, LogfileIsPrintedByTheFileRules) {
     EXPECT_EQ(pdfInfo(pdf, "Pages:"), "2");
     EXPECT_EQ(rowsOf(pdfText(pdf, 1)), (QStringList{"first", "second"}));
     EXPECT_EQ(rowsOf(pdfText(pdf, 2)), (QStringList{"next page"}));
+}
+
+// The printer gets characters: the screen of a UTF-8 entry as its characters, a CP437 log's line
+// drawing as lines.
+TEST_F(PrintMenuTest, ScreenAndLogPrintInTheEntrysCharacterSet) {
+    MainWindow& w = start();  // the default entry speaks UTF-8
+    ASSERT_EQ(orv::book::entryCharset(w.workingEntry()), orv::book::Charset::Utf8);
+    feed(w, "caf\xc3\xa9 \xc2\xb1 \xe2\x94\x80\xe2\x94\x80\r\n");
+    const QString pdf = dir_.filePath("utf8.pdf");
+    printTo(w, pdf);
+    w.command(cmd::PrintBuffer);
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(rowsOf(pdfText(pdf)).value(0), QString::fromUtf8("caf\u00e9 \u00b1 \u2500\u2500"));
+
+    const QString log = dir_.filePath("bbs.log");
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xc9\xcd\xbb \x82\r\n");
+    }
+    const QString logPdf = dir_.filePath("log.pdf");
+    std::unique_ptr<QPrinter> printer =
+        orv::session::openPrinter(orv::session::PrinterChoice::pdf(logPdf), nullptr);
+    ASSERT_TRUE(printer);
+    orv::session::TextPrinter textPrinter(*printer);
+    textPrinter.setFileCharset(orv::book::Charset::Cp437);
+    ASSERT_EQ(textPrinter.printFile("Logfile", log), Result::Printed);
+    EXPECT_EQ(rowsOf(pdfText(logPdf)).value(0), QString::fromUtf8("\u2554\u2550\u2557 \u00e9"));
 }
 
 TEST_F(PrintMenuTest, FailuresAndCancelAreReported) {

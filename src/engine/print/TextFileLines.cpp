@@ -16,6 +16,27 @@ void TextFileLines::endLine(bool formFeed, std::vector<PrintLine>& out) {
     }
     out.push_back({std::move(line_), false});
     line_.clear();
+    chars_ = 0;
+    continuations_ = 0;
+}
+
+void TextFileLines::append(uint8_t b, std::vector<PrintLine>& out) {
+    if (continuations_ > 0 && (b & 0xC0) == 0x80) {
+        --continuations_;  // part of the character before: never the start of a new line
+        line_.push_back(static_cast<char>(b));
+        return;
+    }
+    continuations_ = b >= 0xC2 && b <= 0xDF   ? 1
+                     : b >= 0xE0 && b <= 0xEF ? 2
+                     : b >= 0xF0 && b <= 0xF4 ? 3
+                                              : 0;
+    if (chars_ == kPrintLineChars) {
+        const int expected = continuations_;
+        endLine(false, out);
+        continuations_ = expected;
+    }
+    line_.push_back(static_cast<char>(b));
+    ++chars_;
 }
 
 void TextFileLines::feed(std::span<const uint8_t> bytes, std::vector<PrintLine>& out) {
@@ -27,15 +48,13 @@ void TextFileLines::feed(std::span<const uint8_t> bytes, std::vector<PrintLine>&
         // A held CR is a character after all: the line goes on.
         if (pendingCr_) {
             pendingCr_ = false;
-            if (line_.size() == kPrintLineChars) endLine(false, out);
-            line_.push_back(static_cast<char>(kCr));
+            append(kCr, out);
         }
         if (b == kCr) {
             pendingCr_ = true;
             continue;
         }
-        if (line_.size() == kPrintLineChars) endLine(false, out);
-        line_.push_back(static_cast<char>(b));
+        append(b, out);
     }
 }
 

@@ -44,12 +44,14 @@ void PrintCommands::printSetup() {
 }
 
 void PrintCommands::printBuffer() {
-    const auto lines = print::bufferLines(session_.terminal().screen());
+    const auto lines =
+        print::bufferLines(session_.terminal().screen(), book::entryCharset(session_.entry()));
     run([&](TextPrinter& p) { return p.printLines(session::kBufferDocument, lines); });
 }
 
 void PrintCommands::copyPrinter() {
-    const auto lines = print::selectionLines(session_.terminal().screen());
+    const auto lines =
+        print::selectionLines(session_.terminal().screen(), book::entryCharset(session_.entry()));
     if (lines.empty()) return;  // no selection: nothing to print
     run([&](TextPrinter& p) { return p.printLines(session::kBufferDocument, lines); });
 }
@@ -101,6 +103,7 @@ void PrintCommands::run(const Job& job) {
     progress_ = progress;
     progress->show();
     TextPrinter textPrinter(*printer);
+    textPrinter.setFileCharset(book::entryCharset(session_.entry()));
     // The window, the Cancel button and the timers stay alive.
     textPrinter.setKeepGoing([progress] {
         QApplication::processEvents();

@@ -74,6 +74,24 @@ TEST(TextFileLines, SplitsByTheFileRules) {
         {"exactly 256 then LF is one row", a256 + "\nb", {row(a256), row("b")}},
         {"CR LF right after 256", a256 + "\r\n", {row(a256)}},
         {"CR as the 257th character goes on", a256 + "\rz\n", {row(a256), row("\rz")}},
+        {"UTF-8 sequences count as one character",
+         [] {
+             std::string e;
+             for (int i = 0; i < 257; ++i) e += "\xc3\xa9";
+             return e;
+         }(),
+         {row([] {
+              std::string e;
+              for (int i = 0; i < 256; ++i) e += "\xc3\xa9";
+              return e;
+          }()),
+          row("\xc3\xa9")}},
+        {"a wide character at the edge is not cut",
+         a256.substr(1) + "\xe4\xb8\xad" + "b",
+         {row(a256.substr(1) + "\xe4\xb8\xad"), row("b")}},
+        {"single-byte text counts bytes",
+         a256.substr(1) + "\xe9x\xe9",
+         {row(a256.substr(1) + "\xe9"), row("x\xe9")}},
         {"empty file", "", {}},
         {"CR at the end of the file", "abc\r", {row("abc")}},
     };
@@ -133,7 +151,7 @@ struct ScreenFixture : ::testing::Test {
 TEST_F(ScreenFixture, BufferLinesAreEveryHeldLine) {
     put(0, "first");
     put(2, "third");
-    const auto lines = bufferLines(model);
+    const auto lines = bufferLines(model, orv::book::Charset::Windows1252);
     ASSERT_EQ(static_cast<int>(lines.size()), model.heldLines());
     EXPECT_EQ(lines[0], row("first"));
     EXPECT_EQ(lines[1], row(""));  // an empty line still takes a row
@@ -141,13 +159,29 @@ TEST_F(ScreenFixture, BufferLinesAreEveryHeldLine) {
 }
 
 TEST_F(ScreenFixture, SelectionLinesHoldOnlySelectedCharacters) {
-    EXPECT_TRUE(selectionLines(model).empty());  // no selection prints nothing
+    const auto cp1252 = orv::book::Charset::Windows1252;
+    EXPECT_TRUE(selectionLines(model, cp1252).empty());  // no selection prints nothing
     put(2, "xyzabc");
     put(4, "defgh");
     sel.start(at(2, 3));
     sel.extend(at(4, 2));
     // Row 3 is empty but its column flags are set: it takes a row.
-    EXPECT_EQ(selectionLines(model), (std::vector<PrintLine>{row("abc"), row(""), row("de")}));
+    EXPECT_EQ(selectionLines(model, cp1252),
+              (std::vector<PrintLine>{row("abc"), row(""), row("de")}));
+}
+
+// The printer gets UTF-8 text: a single-byte screen's bytes go through the entry's code page.
+TEST_F(ScreenFixture, SingleByteLinesPrintThroughTheirCodePage) {
+    put(0, "\xc9\xcd\xbb \xe9");
+    struct Case {
+        orv::book::Charset charset;
+        std::string printed;
+    } cases[] = {
+        {orv::book::Charset::Cp437, "\u2554\u2550\u2557 \u0398"},
+        {orv::book::Charset::Windows1252, "\u00c9\u00cd\u00bb \u00e9"},
+        {orv::book::Charset::Koi8R, "\u0438\u043c\u2569 \u0418"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bufferLines(model, c.charset)[0], row(c.printed));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/HostOutput.h"
+#include "print/ScreenPrintLines.h"
 #include "term/Find.h"
 #include "term/ScreenDump.h"
 #include "term/Selection.h"
@@ -134,4 +135,28 @@ TEST_F(Utf8Screen, EndlessCombiningMarksStayBounded) {
     const term::ScreenModel& m = terminal.screen();
     EXPECT_EQ(m.cellText(slot(0), 0), std::u32string(U"a") + std::u32string(15, U'\u0301'));
     EXPECT_EQ(m.cellText(slot(0), 1), U"b");
+}
+
+// Printing takes the characters, not the cells' bytes: the wide character once, the combining
+// mark with its base; a selection that starts on the right half of 中 still prints it.
+TEST_F(Utf8Screen, PrintedLinesAreTheScreensCharacters) {
+    show(
+        "a\xe4\xb8\xad"
+        "e\xcc\x81"
+        "b\r\n\xe2\x94\x80x");
+    const auto lines = print::bufferLines(terminal.screen(), book::Charset::Utf8);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text,
+              "a\xe4\xb8\xad"
+              "e\xcc\x81"
+              "b");
+    EXPECT_EQ(lines[1].text, "\xe2\x94\x80x");
+    term::Selection sel(terminal.screen());
+    sel.start({slot(0), 2});
+    sel.extend({slot(0), 4});
+    const auto selected = print::selectionLines(terminal.screen(), book::Charset::Utf8);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0].text,
+              "\xe4\xb8\xad"
+              "e\xcc\x81");
 }
