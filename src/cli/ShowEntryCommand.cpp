@@ -9,7 +9,7 @@
 namespace orv::cli {
 
 // --show-entry NAME [--home DIR]: loads the default entry as at start-up (creating Default.tel
-// when missing), then the entry NAME, and lists its fields.
+// when missing), then the entry NAME, and lists its fields and the settings of its sidecar.
 int showEntryMain(const Args& args, std::ostream& out, std::ostream& err) {
     auto options = parseOptions(args, {"--show-entry", "--home"}, {}, err);
     if (!options) return kExitUsage;
@@ -22,7 +22,7 @@ int showEntryMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (!location) return kExitUsage;
     auto entry = loadEntryFor(*location, name, "--show-entry", err);
     if (!entry) return kExitUsage;
-    out << book::formatEntry(*entry);
+    out << book::formatEntry(*entry) << book::formatExtensions(*entry);
     return kExitOk;
 }
 

@@ -86,6 +86,8 @@ keypad_application = 0
 term_height = 24
 resize_mode = 0
 scroll_lock = 0
+charset = utf-8
+transport = telnet
 )";
 
 }  // namespace
@@ -114,13 +116,18 @@ TEST(ShowEntry, EscapesTextAndListsRawFields) {
     orv::testing::putText(img, 2346, "Fixed\\Sys");
     writeFile(tmp.path() + "/odd.TEL",
               QByteArray(reinterpret_cast<const char*>(img.data()), img.size()));
+    writeFile(tmp.path() + "/odd.ini",
+              "[Terminal]\nCharset=koi8-r\n[Connection]\nTransport=serial\n"
+              "[Serial]\nDevice=/dev/ttyUSB0\nFraming=7E1\n");
 
     CliRun r = runCli({"--show-entry", "ODD", "--home", tmp.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const char* line :
          {"host_address = a\\\\b\\x01\\xE9\n", "entry_name = Odd\n", "reserved_186 = 1 2\n",
           "background_color = 0x00ff8000\n", "max_errors = 65535\n", "port = -1\n",
-          "face=Fixed\\\\Sys\n", "download_dir = \n"})
+          "face=Fixed\\\\Sys\n", "download_dir = \n", "charset = koi8-r\n", "transport = serial\n",
+          "serial_device = /dev/ttyUSB0\n", "serial_speed = 115200\n", "serial_framing = 7E1\n",
+          "serial_flow = none\n"})
         EXPECT_TRUE(r.out.contains(line)) << line << "\nin\n" << r.out.toStdString();
 }
 

@@ -91,4 +91,25 @@ std::string formatEntry(const SessionEntry& entry) {
     return out;
 }
 
+std::string formatExtensions(const SessionEntry& entry) {
+    std::string out;
+    const auto line = [&out](std::string_view name, std::string_view value) {
+        out.append(name).append(" = ").append(value).append("\n");
+    };
+    line("charset", charsetKey(entryCharset(entry)));
+    const Transport transport = transportOf(entry);
+    line("transport", transportKey(transport));
+    const EntryExtensions& ext = entry.ext;
+    if (transport == Transport::Ssh) {
+        line("ssh_user", escapedText(ext.ssh.user));
+        line("ssh_identity", escapedText(ext.ssh.identity));
+    } else if (transport == Transport::Serial) {
+        line("serial_device", escapedText(ext.serial.device));
+        line("serial_speed", std::to_string(ext.serial.speed));
+        line("serial_framing", framingText(ext.serial));
+        line("serial_flow", flowKey(ext.serial.flow));
+    }
+    return out;
+}
+
 }  // namespace orv::book
