@@ -46,7 +46,7 @@ void Session::scheduleAutoStart() {
 void Session::setDataConsumer(HostDataConsumer* consumer) {
     consumer_ = consumer;
     toConsumer_.target = consumer;
-    channel_->setQuickAck(consumer != nullptr);
+    channel_->setQuickAck(consumer != nullptr && consumer->answersEachPacket());
     if (consumer)
         pipeline_->setConsumer(&toConsumer_, term::ReceivePipeline::Mode::Transfer);
     else if (config_.passthrough)

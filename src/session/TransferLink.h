@@ -23,6 +23,10 @@ class HostDataConsumer {
     virtual void sendDrained() {}
     // The connection is gone (host closed, or a hard error).
     virtual void connectionLost() {}
+    // True when the host waits for an answer to each packet it sends (XMODEM, Kermit): what
+    // arrives is then acknowledged at once. A host that streams (ZMODEM) is left to the normal
+    // delayed acknowledgements, which let its writes gather into far fewer segments.
+    virtual bool answersEachPacket() const { return true; }
 };
 
 class TransferLink {

@@ -394,6 +394,12 @@ QString TransferRunner::resultText(int result) {
     return result == 0 ? QString() : QStringLiteral("error %1").arg(result);
 }
 
+bool TransferRunner::answersEachPacket() const {
+    using P = xfer::TransferProtocol;
+    const P p = d_->req.protocol;
+    return p != P::Zmodem && p != P::YmodemG && p != P::Ascii;
+}
+
 void TransferRunner::hostData(std::span<const uint8_t> data) {
     Impl& d = *d_;
     if (!d.running) {

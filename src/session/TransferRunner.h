@@ -62,6 +62,7 @@ class TransferRunner : public QObject, public HostDataConsumer {
     void hostData(std::span<const uint8_t> data) override;
     void sendDrained() override;
     void connectionLost() override;
+    bool answersEachPacket() const override;
 
   signals:
     // Any field changed (at most a few times a second for progress; at once for status changes).
