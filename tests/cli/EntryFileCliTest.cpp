@@ -174,8 +174,12 @@ TEST(CliEntryFile, AnotherProtocolOnTheCommandLineUsesItsOwnPort) {
         const std::string what = c.args.join(' ').toStdString();
         EXPECT_EQ(saved.connected(), c.reached == &saved) << what << "\n" << r.err.toStdString();
         EXPECT_EQ(given.connected(), c.reached == &given) << what;
-        if (c.reached) EXPECT_EQ(r.code, 0) << what << "\n" << r.err.toStdString();
-        if (c.reached != &given) EXPECT_EQ(home.bytes("work.tel"), before) << what;
+        if (c.reached) {
+            EXPECT_EQ(r.code, 0) << what << "\n" << r.err.toStdString();
+        }
+        if (c.reached != &given) {
+            EXPECT_EQ(home.bytes("work.tel"), before) << what;
+        }
         const SessionEntry after = home.read("work.tel");
         EXPECT_EQ(after.login_protocol, c.entryProtocol) << what;
     }

@@ -154,8 +154,9 @@ TEST_F(DesktopHabits, WordLineAndShiftClickSelectionGoToPrimaryAndTheMiddleButto
     QTest::mouseDClick(viewport(), Qt::LeftButton, {}, cell(0, 8));
     EXPECT_EQ(copied(), "beta/gamma");
     EXPECT_EQ(view->primaryText(), "beta/gamma");
-    if (QGuiApplication::clipboard()->supportsSelection())
+    if (QGuiApplication::clipboard()->supportsSelection()) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), "beta/gamma");
+    }
     QTest::mouseClick(viewport(), Qt::MiddleButton, {}, cell(1, 0));
     EXPECT_TRUE(hostGot("beta/gamma"));
 

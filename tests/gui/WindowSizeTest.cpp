@@ -44,8 +44,9 @@ void expectWholeTerminal(MainWindow& w, const char* when) {
         EXPECT_GE(w.view()->visibleColumns(), m.columns()) << when;
         EXPECT_EQ(w.view()->horizontalScrollBar()->maximum(), 0) << when;
     }
-    if (w.height() < availableArea(w).height())
+    if (w.height() < availableArea(w).height()) {
         EXPECT_GE(w.view()->viewport()->height(), m.rows() * cell.height()) << when;
+    }
 }
 
 void writeDefaultEntry(const QTemporaryDir& dir, int points) {
@@ -78,7 +79,9 @@ TEST_F(GuiTest, FirstStartShowsTheWholeTerminalAndTheWindowFollowsTheFont) {
     w.command(cmd::Fonts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.view()->cellSize().width() != cellW; }, 2000));
     expectWholeTerminal(w, "after the font change");
-    if (w.view()->cellSize().width() > cellW) EXPECT_GT(w.width(), before.width());
+    if (w.view()->cellSize().width() > cellW) {
+        EXPECT_GT(w.width(), before.width());
+    }
 
     // More rows (the preferences or the host): the window grows with them, capped at the screen.
     w.session().terminal().setTerminalHeight(40);

@@ -258,7 +258,9 @@ TEST_F(TransferRunnerTest, CancelOrLostConnectionKeepsThePartialFile) {
                   lost ? xfer::xfer_error::kConnectionLost : xfer::xfer_error::kUserCancelled);
         EXPECT_EQ(run.runner.fields().error, lost ? "Lost Connection" : "user cancelled");
         EXPECT_EQ(run.runner.fields().status, "Transfer cancelled");
-        if (!lost) EXPECT_GE(run.link.purges, 1);
+        if (!lost) {
+            EXPECT_GE(run.link.purges, 1);
+        }
         Bytes part = readFile(mine.path / "big.bin");
         EXPECT_GE(part.size(), 100000u) << lost;
         EXPECT_LT(part.size(), data.size()) << lost;
