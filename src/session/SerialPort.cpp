@@ -1,7 +1,9 @@
 #include "session/SerialPort.h"
 
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QSerialPort>
@@ -17,6 +19,7 @@ class QtSerialPort : public SerialPort {
   public:
     // What the port reads ahead of the session while reading is off.
     static constexpr qint64 kReadAheadLimit = 64 * 1024;
+    static constexpr int kCloseDrainMs = 250;
 
     QtSerialPort() {
         connect(&port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
@@ -63,8 +66,25 @@ class QtSerialPort : public SerialPort {
         port_.clearError();
         return ok;
     }
+    // What the session wrote last (a transfer's final answer) gets a moment to leave before the
+    // port closes. What the line still holds back after that (flow control, a far end that has
+    // stopped reading) is dropped: the system would otherwise wait for it in close, up to 30 s.
     void close() override {
-        if (port_.isOpen()) port_.close();
+        if (!port_.isOpen()) return;
+        if (!gone_) {
+            port_.flush();
+            const int fd = port_.handle();
+            int pending = 0;
+            for (int waited = 0; waited < kCloseDrainMs; waited += 10) {
+                if (::ioctl(fd, TIOCOUTQ, &pending) != 0) pending = 0;
+                if (pending == 0) break;
+                ::usleep(10'000);
+            }
+            // A pseudo-terminal always reports an empty queue: flushing it would drop what the
+            // far end has not read yet.
+            if (pending > 0) ::tcflush(fd, TCOFLUSH);
+        }
+        port_.close();
     }
 
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }

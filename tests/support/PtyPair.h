@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,10 +59,14 @@ class PtyPair {
     // Ends socat: both pseudo-terminals go away, as when a USB adapter is pulled.
     void stop() { reap(pid_); }
 
-    // Runs `sh -c command` in the pair's folder with the far end as its standard input and
-    // output (lrzsz: "sz FILE"); stopFar() or the destructor ends it.
+    // Runs `command` (sh) in the pair's folder on the far end, its messages discarded (lrzsz:
+    // "sz FILE"); stopFar() or the destructor ends it. A second socat joins the far end to the
+    // program's pipes, as a board's UART is joined to its console: lrzsz flushes its terminal as
+    // it exits, and on a pseudo-terminal, which drains at once, that drops its last answer
+    // (XMODEM's final ACK, ZMODEM's "OO") before the cable has carried it.
     void runOnFar(const std::string& command) {
-        farPid_ = spawn({"/bin/sh", "-c", "exec " + command + " <" + far() + " >" + far()});
+        std::ofstream(dir_ + "/far.sh") << "exec 2>/dev/null\n" << command << "\n";
+        farPid_ = spawn({"/usr/bin/socat", far() + ",raw,echo=0", "EXEC:/bin/sh far.sh,pipes"});
     }
     // Waits for the far program: its exit status, or −1 when it did not end in time.
     int waitFar(int ms = 60000) {
