@@ -17,9 +17,10 @@ struct FakeLine {
     QString refusal = "Permission denied";
     int modemLines = 0;  // ModemLine bits the device reports; −1: none
     bool dtr = false, rts = false;
-    std::vector<bool> breaks;  // each setBreak, in order
-    std::string written;       // what the session sent
-    std::string toSend;        // given to the session by send()
+    std::vector<bool> breaks;                        // each setBreak, in order
+    std::string written;                             // what the session sent
+    std::string toSend;                              // given to the session by send()
+    std::vector<orv::book::SerialSettings> applied;  // each apply (line mode)
     class FakeSerialPort* port = nullptr;
     void send(const std::string& bytes);
 };
@@ -37,7 +38,10 @@ class FakeSerialPort : public orv::session::SerialPort {
     }
     Failure failure() const override { return line_->refuse; }
     QString errorText() const override { return line_->refusal; }
-    bool apply(const orv::book::SerialSettings&) override { return true; }
+    bool apply(const orv::book::SerialSettings& s) override {
+        line_->applied.push_back(s);
+        return true;
+    }
     void close() override {
         if (line_->port == this) line_->port = nullptr;
     }
