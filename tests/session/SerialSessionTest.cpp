@@ -99,7 +99,8 @@ Started start(Session& s) {
                      [&r](const QString& message, const QString&) { r.failure = message; });
     s.start();
     spinUntil([&] { return r.established || !r.failure.isEmpty(); }, 3000);
-    QObject::disconnect(&s, nullptr, nullptr, nullptr);
+    QObject::disconnect(&s, &Session::established, nullptr, nullptr);
+    QObject::disconnect(&s, &Session::connectFailed, nullptr, nullptr);
     return r;
 }
 
@@ -128,6 +129,47 @@ TEST(SerialSession, TextGoesBothWaysAndBytesAboveSevenBitsAreData) {
     session.disconnect();
     EXPECT_FALSE(session.online());
     EXPECT_TRUE(session.channel().lostReason().isEmpty());
+}
+
+// While the session holds reading (a print job), the device is not read: the far end's writes
+// stall once the buffers are full, and nothing is lost or reordered when reading resumes.
+TEST(SerialSession, HeldReadingStallsTheFarEndAndLosesNothing) {
+    orv::test::PtyPair cable;
+    ASSERT_TRUE(cable.ok());
+    Folder folder;
+    SessionEntry entry = serialEntry(cable.near());
+    Session session(entry, {.dataFolder = folder.path, .passthrough = true});
+    ASSERT_TRUE(start(session).established);
+    QByteArray got;
+    QObject::connect(&session, &Session::passthroughData,
+                     [&](const QByteArray& data) { got += data; });
+    session.holdReading(true);
+
+    std::string sent;
+    for (int i = 0; sent.size() < 1024 * 1024; ++i) sent += "line " + std::to_string(i) + "\n";
+    FarEnd far(cable.far());
+    std::size_t at = 0;
+    // Writes until the far end can write no more for a while.
+    spinUntil(
+        [&] {
+            const ssize_t n = ::write(far.fd, sent.data() + at, sent.size() - at);
+            if (n > 0) at += static_cast<std::size_t>(n);
+            return at == sent.size();
+        },
+        1500);
+    EXPECT_LT(at, sent.size()) << "the far end was never held back";
+    EXPECT_TRUE(got.isEmpty());
+
+    session.holdReading(false);
+    EXPECT_TRUE(spinUntil([&] {
+        const ssize_t n =
+            at < sent.size() ? ::write(far.fd, sent.data() + at, sent.size() - at) : 0;
+        if (n > 0) at += static_cast<std::size_t>(n);
+        return static_cast<std::size_t>(got.size()) == sent.size();
+    }));
+    EXPECT_TRUE(got.toStdString() == sent)
+        << got.size() << " of " << sent.size() << ", written " << at;
+    session.disconnect();
 }
 
 TEST(SerialSession, LineSettingsAreAppliedToTheDevice) {
