@@ -3,6 +3,7 @@
 // that cannot be opened. What a pseudo-terminal cannot do (modem lines, a refused open) goes
 // through a fake port.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -246,7 +247,9 @@ TEST(SerialSession, ADeviceNotPermittedNamesTheGroupToJoin) {
         std::FILE* f = std::fopen(device.c_str(), "w");
         std::fclose(f);
     }
-    ASSERT_EQ(::chown(device.c_str(), 0, 20), 0);  // group 20: dialout
+    const group* dialout = ::getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no dialout group on this system";
+    ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
     auto line = std::make_shared<orv::test::FakeLine>();
     line->refuse = orv::session::SerialPort::Failure::NotPermitted;
     orv::test::FakeSerialPorts fake(line);
