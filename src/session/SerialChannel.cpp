@@ -11,7 +11,9 @@ SerialChannel::SerialChannel(std::unique_ptr<SerialPort> port, const book::Seria
         if (reading_) emit readyRead();
     });
     connect(port_.get(), &SerialPort::bytesWritten, this, &SerialChannel::onBytesWritten);
-    connect(port_.get(), &SerialPort::lost, this, &SerialChannel::lose);
+    // The port reports its loss from inside its own notification: it is closed from the event
+    // loop.
+    connect(port_.get(), &SerialPort::lost, this, &SerialChannel::lose, Qt::QueuedConnection);
     // The device raises DTR and RTS as it opens.
     port_->setDtr(true);
     port_->setRts(true);

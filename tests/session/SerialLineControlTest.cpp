@@ -93,7 +93,7 @@ TEST(SerialLineControl, LineModeAndCarrierCheck) {
     QObject::connect(&ch, &HostChannel::connectionLost, [&] { lost = true; });
     ASSERT_NE(f.line->port, nullptr);
     f.line->port->unplug();
-    EXPECT_TRUE(lost);
+    EXPECT_TRUE(spinUntil([&] { return lost; }, 2000));
     EXPECT_EQ(ch.checkCarrier(), HostChannel::kLost);
     EXPECT_EQ(ch.lostReason().toStdString(), "Device removed");
     uint8_t b;
