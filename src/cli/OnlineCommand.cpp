@@ -1,4 +1,5 @@
 // orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
+//             [--serial DEVICE [--speed N] [--framing 8N1] [--flow none|rtscts|xonxoff]]
 //             [--charset SET] [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file
 //             F]
 //             [--capture[=append|overwrite]] [--protocol NAME] [--download-dir DIR]
@@ -20,6 +21,7 @@
 #include "cli/CliHome.h"
 #include "cli/CliMessage.h"
 #include "cli/OnlineRun.h"
+#include "cli/SerialOptions.h"
 #include "script/QuotedArgument.h"
 #include "session/Settings.h"
 #include "session/TransferEngines.h"
@@ -47,6 +49,7 @@ struct OnlineOptions {
     std::optional<xfer::TransferProtocol> transferProtocol;  // --protocol, for every transfer
     std::optional<std::string> downloadDir;
     std::optional<book::Charset> charset;
+    SerialOptions serial;
 };
 
 std::optional<long> number(const std::string& text) {
@@ -74,6 +77,10 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             out = args[++i];
             return true;
         };
+        if (const Taken t = takeSerialOption(args, i, o.serial, err); t != Taken::No) {
+            if (t == Taken::Bad) return false;
+            continue;
+        }
         std::string v;
         auto needsValue = [&] { return bad(a, "needs a value"); };
         auto ranged = [&](long lo, long hi, std::optional<int>& target) {
@@ -183,10 +190,10 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             o.steps.push_back(std::move(step));
         } else if (a == "--receive") {
             // FILE: the file a protocol without names (XMODEM, ASCII) writes. Steps follow the
-            // HOST, so a plain argument after the HOST (or --entry) is this step's FILE.
+            // HOST, so a plain argument after the HOST (or --entry, --serial) is this step's FILE.
             OnlineStep step{OnlineStep::Receive, {}, timeout, 0, "--receive"};
-            if ((o.host || o.entryName) && i + 1 < args.size() && !args[i + 1].empty() &&
-                args[i + 1][0] != '-') {
+            if ((o.host || o.entryName || o.serial.device) && i + 1 < args.size() &&
+                !args[i + 1].empty() && args[i + 1][0] != '-') {
                 std::string file = args[++i];
                 std::error_code ec;
                 if (std::filesystem::is_directory(file, ec))
@@ -237,8 +244,14 @@ std::string localUserName() {
 int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     OnlineOptions o;
     if (!parse(args, o, err)) return kExitUsage;
-    if (!o.entryName && !o.host) {
-        printError(err, "give a HOST or --entry NAME (or --version, --show-entry, --replay)");
+    if (!o.entryName && !o.host && !o.serial.device) {
+        printError(err,
+                   "give a HOST, --serial DEVICE or --entry NAME (or --version, --show-entry, "
+                   "--replay)");
+        return kExitUsage;
+    }
+    if (o.host && o.serial.device) {
+        printError(err, "HOST: a serial line has no host: give HOST or --serial DEVICE");
         return kExitUsage;
     }
     if (o.host) {
@@ -261,7 +274,8 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
         loaded = loadEntryFor(*location, &*o.entryName, "--entry", err, &entryFile);
     } else {
         // The entry of a command-line host: its first 8 characters with "." as "_", when it exists.
-        const std::string name = book::EntryNameFromHost(*o.host);
+        const std::string name = book::EntryNameFromHost(
+            o.host ? *o.host : std::filesystem::path(*o.serial.device).filename().string());
         const bool exists =
             book::isValidEntryName(name) && book::findEntryFile(location->folderPath(), name);
         loaded = loadEntryFor(*location, exists ? &name : nullptr, "HOST", err, &entryFile);
@@ -272,6 +286,13 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     if (o.host) {
         book::setText(entry.host_address, *o.host);
         if (o.port) entry.port = *o.port;
+    }
+    applySerialOptions(o.serial, entry);
+    if (o.serial.lineOptions() && book::transportOf(entry) != book::Transport::Serial) {
+        printError(err,
+                   "--speed, --framing and --flow apply to serial lines: give --serial DEVICE "
+                   "or a serial --entry");
+        return kExitUsage;
     }
 
     // Options for this run only: applied now, never saved.

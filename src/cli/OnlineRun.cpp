@@ -109,6 +109,9 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
         // A transfer still running ends first ("Lost Connection"), failing its step.
         if (transfer_ && transfer_->running()) transfer_->connectionLost();
         if (done_) return;
+        // The carrier's own reason ("Device removed") is worth telling in every case.
+        const QString reason = byHost ? session_.channel().lostReason() : QString();
+        if (!reason.isEmpty()) printError(err_, reason.toStdString());
         if (interactive_ || !byHost || stepsDone_) {
             finish(code_);
         } else {

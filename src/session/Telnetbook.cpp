@@ -28,6 +28,10 @@ BookMessage BookMessage::noName() {
 }
 
 BookMessage BookMessage::noAddress() { return {.text = "No address specified"}; }
+BookMessage BookMessage::noDevice() { return {.text = "No device specified"}; }
+BookMessage BookMessage::badSpeed() {
+    return {.text = "The speed must be a number of bits per second"};
+}
 
 BookMessage BookMessage::noUserName() {
     return {.text = "Must enter username to login",
@@ -65,7 +69,8 @@ bool readEntry(const fs::path& file, book::SessionEntry& entry, fs::path& entryF
 
 std::string entryAddress(const fs::path& file) {
     book::SessionEntry e;
-    if (file.empty() || book::ReadEntryFile(file, e) != 0) return {};
+    if (file.empty() || readEntryAndSidecar(file, e) != 0) return {};
+    if (book::transportOf(e) == book::Transport::Serial) return e.ext.serial.device;
     return std::string(book::textOf(e.host_address));
 }
 
@@ -76,6 +81,11 @@ bool deleteEntry(const fs::path& file, std::string* error) {
 int ValidateEntry(const book::SessionEntry& entry, BookMessage* message) {
     if (!book::isValidEntryName(book::textOf(entry.entry_name))) {
         if (message) *message = BookMessage::noName();
+        return -1;
+    }
+    if (book::transportOf(entry) == book::Transport::Serial) {
+        if (!entry.ext.serial.device.empty()) return 0;
+        if (message) *message = BookMessage::noDevice();
         return -1;
     }
     if (book::textOf(entry.host_address).empty()) {

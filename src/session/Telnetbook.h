@@ -28,6 +28,8 @@ struct BookMessage {
     static BookMessage confirmDelete();
     static BookMessage noName();
     static BookMessage noAddress();
+    static BookMessage noDevice();
+    static BookMessage badSpeed();
     static BookMessage noUserName();
     static BookMessage saveFailed(const QString& detail);
 };
@@ -49,14 +51,16 @@ std::vector<BookEntry> listEntries(const std::filesystem::path& folder);
 bool readEntry(const std::filesystem::path& file, book::SessionEntry& entry,
                std::filesystem::path& entryFile);
 
-// The host address stored in the entry file, empty when it cannot be read.
+// The host address stored in the entry file (a serial entry's device), empty when it cannot be
+// read.
 std::string entryAddress(const std::filesystem::path& file);
 
 // Removes an entry file. False (with the reason in `error`) when it cannot be removed.
 bool deleteEntry(const std::filesystem::path& file, std::string* error = nullptr);
 
 // Checks the working record before it is saved: 0, or -1 with the refusal in `message`. A name
-// that is empty or cannot be a file name (path separator, starting with ".") is refused alike.
+// that is empty or cannot be a file name (path separator, starting with ".") is refused alike. A
+// serial entry needs a device in place of an address.
 int ValidateEntry(const book::SessionEntry& entry, BookMessage* message);
 
 // Saves the edited entry to `entryFile`, the file it was read from; a new entry (`entryFile`

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/book/FirewallDialog.h"
+#include "gui/book/SerialRows.h"
 #include "gui/window/Help.h"
 #include "gui/window/MainWindow.h"
 
@@ -41,11 +42,16 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
     protocol_->addItems({"Telnet", "Rlogin", "SSH", "Serial"});
     protocol_->setCurrentIndex(static_cast<int>(book::transportOf(e)));
 
+    serial_ = new SerialRows(this);
+    serial_->load(e.ext.serial);
+
     auto* form = new QFormLayout;
+    form_ = form;
     form->addRow("Name:", name_);
     form->addRow("Address:", address_);
     form->addRow("Port:", port_);
     form->addRow("Protocol", protocol_);
+    form->addRow(serial_);
     form->addRow("Username:", user_);
     form->addRow(firewall_);
 
@@ -105,18 +111,34 @@ void EntryEditorDialog::updateEnabling() {
     firewall_->setEnabled(network);
     firewallButton_->setEnabled(network && firewall_->isChecked());
     user_->setEnabled(transport == book::Transport::Rlogin);
+    // A serial entry has a device and line settings in place of an address and a port.
+    const bool serial = transport == book::Transport::Serial;
+    form_->setRowVisible(address_, !serial);
+    form_->setRowVisible(port_, !serial);
+    form_->setRowVisible(serial_, serial);
 }
 
 void EntryEditorDialog::accept() {
     book::SessionEntry& e = *context_.working;
     session::BookMessage message;
-    if (session::ValidateEntry(e, &message) != 0) {
+    const auto transport = static_cast<book::Transport>(protocol_->currentIndex());
+    // The serial rows are checked with the entry they would make; the working entry changes
+    // only once they pass.
+    book::SessionEntry checked = e;
+    if (transport == book::Transport::Serial) {
+        checked.ext.transport = transport;
+        if (!serial_->store(checked.ext.serial)) {
+            showBookMessage(this, session::BookMessage::badSpeed());
+            return;
+        }
+    }
+    if (session::ValidateEntry(checked, &message) != 0) {
         showBookMessage(this, message);
         return;
     }
+    e.ext.serial = checked.ext.serial;
     e.port = session::portFromText(port_->text());
     e.use_firewall = firewall_->isChecked() ? 1 : 0;
-    const auto transport = static_cast<book::Transport>(protocol_->currentIndex());
     // SSH and serial entries keep login_protocol within the record's values; the sidecar says
     // what they are.
     e.login_protocol = transport == book::Transport::Rlogin ? 1 : 0;

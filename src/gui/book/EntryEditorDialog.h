@@ -12,10 +12,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 
 namespace orv::gui {
+
+class SerialRows;
 
 class EntryEditorDialog : public QDialog {
     Q_OBJECT
@@ -31,6 +34,7 @@ class EntryEditorDialog : public QDialog {
     QLineEdit* userName() const { return user_; }
     QCheckBox* useFirewall() const { return firewall_; }
     QComboBox* protocol() const { return protocol_; }
+    SerialRows* serialRows() const { return serial_; }
     QPushButton* termButton() const { return term_; }
     QPushButton* protocolButton() const { return protocolButton_; }
     QPushButton* firewallButton() const { return firewallButton_; }
@@ -54,6 +58,8 @@ class EntryEditorDialog : public QDialog {
     QPushButton* term_;
     QPushButton* protocolButton_;
     QPushButton* firewallButton_;
+    SerialRows* serial_;
+    QFormLayout* form_;
 };
 
 }  // namespace orv::gui

@@ -36,6 +36,9 @@ enum : int {
     Find = 51682,
     TelnetCommand = 51683,
     ViewOptions = 51684,
+    SendBreak = 51700,  // serial lines
+    LineDtr = 51701,
+    LineRts = 51702,
 };
 
 }  // namespace orv::gui::cmd

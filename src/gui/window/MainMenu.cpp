@@ -58,6 +58,9 @@ const Popup kMenu[] = {
     {"Sessio&n",
      {{cmd::CaptureSession, "Capture &Session"},
       {cmd::TelnetCommand, "&Telnet command"},
+      {cmd::SendBreak, "Send &Break"},
+      {cmd::LineDtr, "D&TR"},
+      {cmd::LineRts, "&RTS"},
       {0, nullptr},
       {cmd::Disconnect, "&Disconnect"}}},
     {"&Help", {{cmd::HelpContents, "&Contents"}, {cmd::About, "&About Orvanta..."}}},
@@ -102,6 +105,9 @@ MainMenu::MainMenu(QMenuBar* bar) : bar_(bar) {
     }
     actions_.value(cmd::PrintTransparent)->setCheckable(true);
     actions_.value(cmd::CaptureSession)->setCheckable(true);
+    actions_.value(cmd::LineDtr)->setCheckable(true);
+    actions_.value(cmd::LineRts)->setCheckable(true);
+    setLineControl(false, false, false);
     for (const Shortcut& s : kShortcuts) {
         QList<QKeySequence> keys{QKeySequence(s.keys)};
         if (s.second) keys << QKeySequence(s.second);
@@ -114,6 +120,13 @@ void MainMenu::setOnline(bool online, bool telnetSession) {
     actions_.value(cmd::TelnetCommand)->setEnabled(online && telnetSession);
     actions_.value(cmd::Telnetbook)->setEnabled(!online);
     actions_.value(cmd::QuickConnect)->setEnabled(!online);
+}
+
+void MainMenu::setLineControl(bool available, bool dtr, bool rts) {
+    for (int id : {cmd::SendBreak, cmd::LineDtr, cmd::LineRts})
+        actions_.value(id)->setEnabled(available);
+    actions_.value(cmd::LineDtr)->setChecked(available && dtr);
+    actions_.value(cmd::LineRts)->setChecked(available && rts);
 }
 
 QString MainMenu::helpText(int id) {
@@ -154,6 +167,12 @@ QString MainMenu::helpText(int id) {
             return "Enable/Disable transparent print";
         case cmd::Disconnect:
             return "Disconnect from host";
+        case cmd::SendBreak:
+            return "Send a break on the serial line";
+        case cmd::LineDtr:
+            return "Raise or drop the serial line's DTR signal";
+        case cmd::LineRts:
+            return "Raise or drop the serial line's RTS signal";
         case cmd::Color:
             return "Modify terminal text & background colors";
         case cmd::CaptureSession:

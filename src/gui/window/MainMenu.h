@@ -24,6 +24,9 @@ class MainMenu {
     // Enables the items a session needs (Telnet command only on Telnet) and grays the
     // Telnetbook; offline the reverse.
     void setOnline(bool online, bool telnetSession);
+    // Send Break, DTR and RTS: enabled on a session whose channel has line control (serial),
+    // DTR and RTS checked as the lines are.
+    void setLineControl(bool available, bool dtr, bool rts);
 
     // The help line shown while the item is selected; empty for popup titles and items without one.
     static QString helpText(int id);

@@ -19,6 +19,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     help_ = part(3);
     connection_ = part(2);
     clock_ = part(1);
+    lines_ = part(1);
+    lines_->hide();
     showOffline();
 }
 
@@ -28,6 +30,14 @@ void MainStatusBar::setClock(const QString& text) { clock_->setText(text); }
 QString MainStatusBar::help() const { return help_->text(); }
 QString MainStatusBar::connection() const { return connection_->text(); }
 QString MainStatusBar::clock() const { return clock_->text(); }
+QString MainStatusBar::modemLines() const {
+    return lines_->isHidden() ? QString() : lines_->text();
+}
+
+void MainStatusBar::setModemLines(const QString& text) {
+    lines_->setText(text);
+    lines_->setVisible(!text.isEmpty());
+}
 
 void MainStatusBar::showOffline() {
     setConnection("Offline");

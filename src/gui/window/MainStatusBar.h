@@ -22,11 +22,15 @@ class MainStatusBar : public QStatusBar {
 
     // Offline: "Offline" and "00:00:00".
     void showOffline();
+    // The modem status lines of a serial session; empty hides the part.
+    void setModemLines(const QString& text);
+    QString modemLines() const;
 
   private:
     QLabel* help_;
     QLabel* connection_;
     QLabel* clock_;
+    QLabel* lines_;
 };
 
 }  // namespace orv::gui

@@ -96,6 +96,10 @@ class MainWindow : public QMainWindow {
 
     void startConnect();
     void setOnlineState(bool online);
+    // Serial lines: the Session menu's line items and the status bar's modem lines follow the
+    // session's channel; "Device removed" stays in the status bar when the device went away.
+    void updateLineControl();
+    void lineCommand(int id);
     void disconnected();
     void setInputEnabled(bool enabled);
     void closeSessionDialogs();

@@ -72,6 +72,11 @@ void MainWindow::command(int id) {
         case cmd::Disconnect:
             session_->disconnect();
             break;
+        case cmd::SendBreak:
+        case cmd::LineDtr:
+        case cmd::LineRts:
+            lineCommand(id);
+            break;
         case cmd::CaptureSession:
             session_->toggleCapture();
             menu_->action(id)->setChecked(

@@ -131,6 +131,7 @@ void MainWindow::setOnlineState(bool online) {
         clock_.stop();
         status_->showOffline();
     }
+    updateLineControl();
     applySizeLimits();
 }
 
