@@ -43,6 +43,8 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
       err_(err),
       interactive_(steps_.empty()) {
     stepTimer_.setSingleShot(true);
+    passwordFromFile_ = password_.has_value();
+    connect(&session_, &session::Session::sshQuestion, this, &OnlineRun::sshQuestion);
 
     connect(&session_, &session::Session::connectFailed, this,
             [this](const QString& message, const QString&) {
