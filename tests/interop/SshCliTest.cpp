@@ -235,6 +235,41 @@ TEST(SshCli, PasswordLoginAndAWrongPassword) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
+TEST(SshCli, ZmodemDownloadFromSzArrivesByteForByte) {
+    SshPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    SshRun s;
+    s.writeKnownHosts(peer.knownHostsLine() + "\n");
+    // Every byte value, a Telnet IAC pair, CAN, XON/XOFF and CR NUL among random data.
+    std::string tricky(
+        "a\r\nb\r\0c\xff\xff"
+        "d\x18\x18\x11\x13\x01\x8d\r\x03\x04\x1a\x7f",
+        21);
+    for (int i = 0; i < 256; ++i) tricky += static_cast<char>(i);
+    std::string random(1 << 20, '\0');
+    uint32_t x = 7;
+    for (char& c : random) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    const std::vector<std::pair<std::string, std::string>> files = {{"random.bin", random},
+                                                                    {"tricky.bin", tricky}};
+    std::string names;
+    for (const auto& [name, data] : files) {
+        std::ofstream(peer.dir() + "/" + name, std::ios::binary) << data;
+        names += " " + peer.dir() + "/" + name;
+    }
+    QTemporaryDir dl;
+    auto r =
+        s.run(peer, {"--identity", QString::fromStdString(peer.clientKey()), "--protocol", "zmodem",
+                     "--download-dir", dl.path(), "--timeout", "60", "--expect", "$ ", "--type",
+                     QString::fromStdString("sz" + names + "^M"), "--receive"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const auto& [name, data] : files) {
+        SCOPED_TRACE(name);
+        const std::string got = readText(dl.path().toStdString() + "/" + name);
+        EXPECT_EQ(got.size(), data.size());
+        EXPECT_TRUE(got == data);
+    }
+}
+
 TEST(SshCli, HostCloseAndDisconnectSaveTheSshEntryAndItsSidecar) {
     SshPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
