@@ -31,11 +31,12 @@ void Session::startSsh(int fd) {
             [this](const QString& status) { emit progress(cm_.hostName(), status); });
     connect(ssh_, &SshHandshake::notice, this, &Session::notice);
     connect(ssh_, &SshHandshake::question, this, &Session::sshQuestion);
-    connect(ssh_, &SshHandshake::failed, this, [this](const QString& message) {
-        stopSsh();
-        restoreCorrected();
-        emit connectFailed(message, "Error");
-    });
+    connect(ssh_, &SshHandshake::failed, this,
+            [this](const QString& message, const QString& caption) {
+                stopSsh();
+                restoreCorrected();
+                emit connectFailed(message, caption);
+            });
     connect(ssh_, &SshHandshake::ready, this, [this] {
         std::unique_ptr<HostChannel> channel = ssh_->takeChannel();
         stopSsh();

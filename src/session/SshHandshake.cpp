@@ -240,13 +240,15 @@ bool SshHandshake::checkHostKey() {
                          "connection is refused. If the change is expected, remove the old key "
                          "from %4, line %5, and connect again.")
                      .arg(hostText(), type, fingerprint, target_.knownHosts)
-                     .arg(check.line));
+                     .arg(check.line),
+                 "Host key changed");
             return false;
         case HostKeyCheck::Result::Revoked:
             fail(QString("The host key of %1 is marked as revoked in %2, line %3. The connection "
                          "is refused.")
                      .arg(hostText(), target_.knownHosts)
-                     .arg(check.line));
+                     .arg(check.line),
+                 "Host key revoked");
             return false;
         case HostKeyCheck::Result::Unknown: {
             SshQuestion q;
@@ -344,13 +346,13 @@ void SshHandshake::wipeSecret() {
     answered_ = false;
 }
 
-void SshHandshake::fail(const QString& message) {
+void SshHandshake::fail(const QString& message, const QString& caption) {
     step_ = Step::Failed;
     wipeSecret();
     readN_.reset();
     writeN_.reset();
     retry_.stop();
-    emit failed(message);
+    emit failed(message, caption);
 }
 
 std::unique_ptr<SshChannel> SshHandshake::takeChannel() {

@@ -57,7 +57,7 @@ class SshHandshake : public QObject {
     void progress(const QString& status);
     void question(const orv::session::SshQuestion& question);
     void notice(const QString& text);
-    void failed(const QString& message);
+    void failed(const QString& message, const QString& caption);
     void ready();
 
   private:
@@ -86,7 +86,7 @@ class SshHandshake : public QObject {
 
     void advance();
     bool stepOnce();  // false: wait (for the socket or the user)
-    void fail(const QString& message);
+    void fail(const QString& message, const QString& caption = "Error");
     void watch();
     void ask(SshQuestion q, Step waiting);
     void wipeSecret();

@@ -83,7 +83,7 @@ void MainWindow::closeSessionDialogs() {
     if (script_) script_->finish(false);  // a running script's window refuses to close otherwise
     for (QDialog* d :
          {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
-          static_cast<QDialog*>(password_.data())}) {
+          static_cast<QDialog*>(password_.data()), static_cast<QDialog*>(sshQuestion_.data())}) {
         if (!d) continue;
         d->blockSignals(true);
         d->close();
