@@ -69,6 +69,8 @@ int SshChannel::pull(std::vector<uint8_t>& out) {
     int n = ssh_channel_read_nonblocking(channel_, out.data() + at, kReadSize, 0);
     if (n == 0 || n == SSH_EOF)  // the error stream (merged by the pseudo-terminal, mostly empty)
         n = ssh_channel_read_nonblocking(channel_, out.data() + at, kReadSize, 1);
+    // Reading may have taken in a window adjustment the send queue waits for.
+    if (queued() > 0) flush();
     if (n > 0) {
         out.resize(at + static_cast<std::size_t>(n));
         kick();

@@ -235,7 +235,7 @@ TEST(SshCli, PasswordLoginAndAWrongPassword) {
     EXPECT_EQ(r.code, 0) << r.err;
 }
 
-TEST(SshCli, ZmodemDownloadFromSzArrivesByteForByte) {
+TEST(SshCli, ZmodemBothWaysArrivesByteForByte) {
     SshPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();
     SshRun s;
@@ -267,6 +267,21 @@ TEST(SshCli, ZmodemDownloadFromSzArrivesByteForByte) {
         const std::string got = readText(dl.path().toStdString() + "/" + name);
         EXPECT_EQ(got.size(), data.size());
         EXPECT_TRUE(got == data);
+    }
+
+    // Upload to rz: the send queue waits for the channel's window.
+    const std::string up = peer.dir() + "/up";
+    fs::create_directories(up);
+    fs::permissions(up, fs::perms::all);
+    QStringList sent;
+    for (const auto& [name, data] : files) sent << dl.path() + "/" + QString::fromStdString(name);
+    r = s.run(peer, {"--identity", QString::fromStdString(peer.clientKey()), "--protocol", "zmodem",
+                     "--timeout", "60", "--expect", "$ ", "--type",
+                     QString::fromStdString("cd " + up + " && rz^M"), "--send", sent.join(',')});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const auto& [name, data] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readText(up + "/" + name) == data);
     }
 }
 
