@@ -318,6 +318,9 @@ void Session::end(bool byHost) {
     if (!online_) return;
     online_ = false;
     typed_->setConnected(false);
+    // What the carrier knows of the end (an SSH shell's exit status).
+    if (const QString why = byHost ? channel_->lostReason() : QString(); !why.isEmpty())
+        emit notice(why);
     channel_->close();
     readPaused_ = false;
     held_.clear();

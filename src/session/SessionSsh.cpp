@@ -25,6 +25,7 @@ void Session::startSsh(int fd) {
     if (target.terminalId.empty()) target.terminalId = "vt100";
     target.columns = terminal_->screen().columns();
     target.rows = terminal_->screen().rows();
+    target.timeoutMs = config_.connectTimeoutMs;
 
     ssh_ = new SshHandshake(std::move(target), this);
     connect(ssh_, &SshHandshake::progress, this,

@@ -5,6 +5,7 @@
 // anyway); writes never block: what the channel's window does not take at once waits in a
 // bounded send queue, in order. The host's exit status or a closed channel ends the session.
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdint>
@@ -43,12 +44,13 @@ class SshChannel : public HostChannel {
     void terminalResized(int columns, int rows) override;
     QString lostReason() const override;
 
-    // libssh's channel callback (exit-status).
+    // libssh's channel callbacks: decoded data (returns the bytes taken), the exit status.
+    int dataArrived(const void* data, uint32_t len);
     void exitStatusReceived(int status) { exitStatus_ = status; }
 
   private:
-    // One non-blocking read of the channel into out: bytes appended, 0, or kLost.
-    int pull(std::vector<uint8_t>& out);
+    // Makes received bytes available in rbuf_: the count there, 0, or kLost.
+    int fill();
     bool hostGone() const;
     void onSocket();
     void flush();
@@ -62,15 +64,21 @@ class SshChannel : public HostChannel {
     std::unique_ptr<Callbacks> callbacks_;
     std::optional<int> exitStatus_;
     bool readOn_ = true;
-    std::vector<uint8_t> rbuf_;  // read() serves from here
+    // What libssh decoded, handed over by the data callback as each packet is taken in (so no
+    // decoded byte waits unseen inside libssh); read() and readChunk() serve from here.
+    std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0;
+    // The data callback declined bytes (reading paused): libssh keeps them, and the window it
+    // grants the host stays shut until they are read.
+    bool leftover_ = false;
+    std::vector<uint8_t> scratch_;
     std::vector<uint8_t> queue_;
     std::size_t queueHead_ = 0;
     bool backlog_ = false;
     std::unique_ptr<QSocketNotifier> readN_, writeN_;
-    // libssh may hold decrypted data the socket no longer signals: looked at again from the
-    // event loop after each read.
-    QTimer kick_;
+    QTimer kick_;             // readyRead from the event loop for bytes already taken in
+    QTimer backlogTimer_;     // the send queue or libssh's output waits: looked at now and then
+    QElapsedTimer eofSince_;  // the host's end of data came this long ago
 };
 
 }  // namespace orv::session

@@ -30,6 +30,9 @@ SshHandshake::SshHandshake(SshTarget target, QObject* parent)
     // read): a slow timer takes the step again.
     retry_.setInterval(100);
     connect(&retry_, &QTimer::timeout, this, [this] { advance(); });
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this,
+            [this] { fail(QString("The SSH server %1 did not answer in time").arg(hostText())); });
 }
 
 SshHandshake::~SshHandshake() {
@@ -104,10 +107,13 @@ void SshHandshake::watch() {
     if (writeN_)
         writeN_->setEnabled(waitingForSocket && session_ &&
                             (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0);
-    if (waitingForSocket)
+    if (waitingForSocket) {
         retry_.start();
-    else
+        if (!deadline_.isActive() && target_.timeoutMs > 0) deadline_.start(target_.timeoutMs);
+    } else {
         retry_.stop();
+        deadline_.stop();  // the clock restarts when the user has answered
+    }
 }
 
 bool SshHandshake::stepOnce() {
@@ -194,6 +200,7 @@ bool SshHandshake::stepOnce() {
             readN_.reset();
             writeN_.reset();
             retry_.stop();
+            deadline_.stop();
             emit ready();
             return false;
         }
@@ -352,6 +359,7 @@ void SshHandshake::fail(const QString& message, const QString& caption) {
     readN_.reset();
     writeN_.reset();
     retry_.stop();
+    deadline_.stop();
     emit failed(message, caption);
 }
 

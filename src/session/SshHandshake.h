@@ -34,6 +34,9 @@ struct SshTarget {
     QString keyFolder;     // ~/.ssh
     std::string terminalId;
     int columns = 80, rows = 24;
+    // How long the server may take to answer a step (the user's time to answer is not counted);
+    // 0: no limit.
+    int timeoutMs = 0;
 };
 
 class SshHandshake : public QObject {
@@ -113,6 +116,7 @@ class SshHandshake : public QObject {
     Step asked_ = Step::Connect;  // the waiting step of the pending question
     std::unique_ptr<QSocketNotifier> readN_, writeN_;
     QTimer retry_;
+    QTimer deadline_;  // the server's time for the current step
     bool advancing_ = false;
 
     // Host key

@@ -269,17 +269,21 @@ TEST(SshCli, ZmodemBothWaysArrivesByteForByte) {
         EXPECT_TRUE(got == data);
     }
 
-    // Upload to rz: the send queue waits for the channel's window.
+    // Upload to rz, more than the server's channel window (2 MB): the send queue waits for the
+    // window to grow.
     const std::string up = peer.dir() + "/up";
     fs::create_directories(up);
     fs::permissions(up, fs::perms::all);
+    auto uploads = files;
+    uploads.emplace_back("big.bin", random + random + random);
+    std::ofstream(dl.path().toStdString() + "/big.bin", std::ios::binary) << uploads.back().second;
     QStringList sent;
-    for (const auto& [name, data] : files) sent << dl.path() + "/" + QString::fromStdString(name);
+    for (const auto& [name, data] : uploads) sent << dl.path() + "/" + QString::fromStdString(name);
     r = s.run(peer, {"--identity", QString::fromStdString(peer.clientKey()), "--protocol", "zmodem",
                      "--timeout", "60", "--expect", "$ ", "--type",
                      QString::fromStdString("cd " + up + " && rz^M"), "--send", sent.join(',')});
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const auto& [name, data] : files) {
+    for (const auto& [name, data] : uploads) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(readText(up + "/" + name) == data);
     }
@@ -311,6 +315,7 @@ TEST(SshCli, HostCloseAndDisconnectSaveTheSshEntryAndItsSidecar) {
                                             "never printed", "--capture"});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.err.find("the host closed the connection"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The host's shell ended with exit status 3"), std::string::npos) << r.err;
     // The user disconnects.
     r = s.runArgs(common + kEcho42 + QStringList{"--disconnect"});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -2,6 +2,7 @@
 // through the session, the pseudo-terminal following the terminal's size, connection failures.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -27,7 +28,7 @@ struct SshHarness {
     bool closed = false, closedByHost = false;
     QString failure;
 
-    SshHarness(int port, const std::string& identity) {
+    SshHarness(int port, const std::string& identity, int timeoutMs = 30000) {
         qunsetenv("SSH_AUTH_SOCK");
         entry = orv::book::startupDefaults(home.path().toStdString(), {});
         orv::book::setText(entry.entry_name, "sshpeer");
@@ -39,6 +40,7 @@ struct SshHarness {
         orv::session::SessionConfig config;
         config.dataFolder = home.path().toStdString();
         config.sshKnownHosts = home.path() + "/known_hosts";
+        config.connectTimeoutMs = timeoutMs;
         session = std::make_unique<Session>(entry, config);
         QObject::connect(session.get(), &Session::sshQuestion,
                          [this](const SshQuestion& q) { questions.push_back(q); });
@@ -86,7 +88,19 @@ TEST(SshSession, AsksAboutTheHostKeyFollowsResizesAndEndsWithTheShell) {
     EXPECT_FALSE(h.session->online());
 }
 
-TEST(SshSession, RefusedConnectionAndDeclinedHostKeyAreReported) {
+TEST(SshSession, RefusedSilentAndDeclinedConnectionsAreReported) {
+    {
+        // A server that accepts the connection and never speaks SSH.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+        SshHarness h(silent.serverPort(), {}, 500);
+        h.session->start();
+        ASSERT_TRUE(spinUntil([&] { return !h.failure.isEmpty(); }, 5000));
+        EXPECT_EQ(h.failure.toStdString(),
+                  "The SSH server [127.0.0.1]:" + std::to_string(silent.serverPort()) +
+                      " did not answer in time");
+        EXPECT_FALSE(h.session->connecting());
+    }
     {
         SshHarness h(orv::test::freeLoopbackPort(), {});
         h.session->start();
