@@ -1,9 +1,7 @@
 #pragma once
 // The user's OpenSSH known_hosts file (~/.ssh/known_hosts, the one the ssh command uses): looks a
-// server's key up by host name and port, and adds a key the user accepted. Host fields may be
-// pattern lists ("*", "?", "!" negation, "[host]:port") or hashed ("|1|salt|hash", HMAC-SHA1 of
-// the name); "@cert-authority" lines are not host keys and are skipped, a matching "@revoked"
-// key is refused.
+// server's key up by host name and port (net::findKnownHost reads the text; hashed names are
+// checked here with HMAC-SHA1), and adds a key the user accepted.
 
 #include <QString>
 #include <string>
@@ -11,6 +9,7 @@
 namespace orv::session {
 
 struct HostKeyCheck {
+    // In the order of net::KnownHostMatch::Result.
     enum class Result { Known, Unknown, Changed, Revoked };
     Result result = Result::Unknown;
     int line = 0;  // Changed, Revoked: the line (from 1) holding the host's other key

@@ -289,6 +289,20 @@ TEST(SshCli, ZmodemBothWaysArrivesByteForByte) {
     }
 }
 
+TEST(SshCli, RefusedSessionChannelIsReported) {
+    SshPeer peer("MaxSessions 0\n");
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    SshRun s;
+    s.writeKnownHosts(peer.knownHostsLine() + "\n");
+    auto r =
+        s.run(peer, QStringList{"--identity", QString::fromStdString(peer.clientKey())} + kEcho42);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_NE(r.err.find("The server [127.0.0.1]:" + std::to_string(peer.port()) +
+                         " refused the session channel"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(SshCli, HostCloseAndDisconnectSaveTheSshEntryAndItsSidecar) {
     SshPeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error();

@@ -64,7 +64,7 @@ bool makeKeyPair(const std::string& path, const std::string& passphrase) {
                       path + "' </dev/null >/dev/null 2>&1") == 0;
 }
 
-SshPeer::SshPeer() {
+SshPeer::SshPeer(std::string extraConfig) : extraConfig_(std::move(extraConfig)) {
     char tmpl[] = "/tmp/orvanta-sshd-XXXXXX";
     dir_ = ::mkdtemp(tmpl) ? tmpl : "";
     if (dir_.empty()) {
@@ -138,7 +138,8 @@ bool SshPeer::start() {
                                  "PrintMotd no\n"
                                  "PrintLastLog no\n"
                                  "UseDNS no\n"
-                                 "LogLevel VERBOSE\n";
+                                 "LogLevel VERBOSE\n"
+                              << extraConfig_;
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid();

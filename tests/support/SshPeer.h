@@ -10,7 +10,8 @@ namespace orv::test {
 
 class SshPeer {
   public:
-    SshPeer();
+    // extraConfig: more sshd_config lines.
+    explicit SshPeer(std::string extraConfig = {});
     ~SshPeer();
     SshPeer(const SshPeer&) = delete;
     SshPeer& operator=(const SshPeer&) = delete;
@@ -38,6 +39,7 @@ class SshPeer {
     int port_ = 0;
     int pid_ = -1;
     std::string error_;
+    std::string extraConfig_;
 };
 
 // Makes an ed25519 key pair at path (path and path.pub); false when ssh-keygen fails.
