@@ -289,6 +289,18 @@ TEST(SshCli, ZmodemBothWaysArrivesByteForByte) {
     }
 }
 
+TEST(SshCli, KeyboardInteractiveLoginThroughPam) {
+    // PAM asks for the password through keyboard-interactive prompts.
+    SshPeer peer("UsePAM yes\nKbdInteractiveAuthentication yes\nPasswordAuthentication no\n");
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    SshRun s;
+    s.writeKnownHosts(peer.knownHostsLine() + "\n");
+    auto r = s.run(peer, kEcho42, QByteArray(Peer::kPassword) + "\n");
+    EXPECT_EQ(r.code, 0) << r.err << peer.log();
+    EXPECT_NE(peer.log().find("Accepted keyboard-interactive/pam for peertest"), std::string::npos)
+        << peer.log();
+}
+
 TEST(SshCli, RefusedSessionChannelIsReported) {
     SshPeer peer("MaxSessions 0\n");
     ASSERT_TRUE(peer.ok()) << peer.error();

@@ -117,7 +117,8 @@ bool SshPeer::start() {
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = freeLoopbackPort();
         const std::string config = dir_ + "/sshd_config";
-        std::ofstream(config) << "Port " << port_
+        // sshd takes the first value of a keyword: the caller's lines go first.
+        std::ofstream(config) << extraConfig_ << "Port " << port_
                               << "\n"
                                  "ListenAddress 127.0.0.1\n"
                                  "HostKey "
@@ -138,8 +139,7 @@ bool SshPeer::start() {
                                  "PrintMotd no\n"
                                  "PrintLastLog no\n"
                                  "UseDNS no\n"
-                                 "LogLevel VERBOSE\n"
-                              << extraConfig_;
+                                 "LogLevel VERBOSE\n";
         pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid();

@@ -10,7 +10,7 @@ namespace orv::test {
 
 class SshPeer {
   public:
-    // extraConfig: more sshd_config lines.
+    // extraConfig: sshd_config lines that take precedence over the test's own.
     explicit SshPeer(std::string extraConfig = {});
     ~SshPeer();
     SshPeer(const SshPeer&) = delete;
