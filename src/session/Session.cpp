@@ -187,7 +187,7 @@ void Session::attachChannel(std::unique_ptr<HostChannel> channel, const QString&
     emit established(connectedText_);
     if (entry_.capture_enabled != 0) startCapture();
 
-    if (network && entry_.use_firewall != 0)
+    if (firewallScriptRuns())
         startScript(config_.dataFolder / "pxtel.txt", true);
     else
         startProtocol();

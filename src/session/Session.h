@@ -105,6 +105,12 @@ class Session : public QObject,
     // window reads its line state and drives its lines (serial sessions).
     HostChannel& channel() { return *channel_; }
     bool connecting() const { return cm_.connecting() || ssh_ != nullptr; }
+    // Whether the firewall login script runs once connected (Telnet and Rlogin entries with "use
+    // firewall"; an SSH entry may keep the flag from before, without effect).
+    bool firewallScriptRuns() const {
+        return entry_.use_firewall != 0 &&
+               (transport_ == book::Transport::Telnet || transport_ == book::Transport::Rlogin);
+    }
     // Set while the firewall script runs (received bytes are reduced to 7 bits).
     bool scriptActive() const { return script_ && script_->active(); }
     // What the status bar shows: "%s is connected", and the online clock.

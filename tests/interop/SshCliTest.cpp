@@ -327,6 +327,7 @@ TEST(SshCli, HostCloseAndDisconnectSaveTheSshEntryAndItsSidecar) {
     e.ext.transport = orv::book::Transport::Ssh;
     e.ext.ssh.user = Peer::kUser;
     e.ext.ssh.identity = peer.clientKey();
+    e.use_firewall = 1;  // kept from a Telnet past: no firewall script on SSH
     std::string message, detail;
     fs::path entryFile;
     ASSERT_EQ(orv::session::saveEntryAndSidecar(s.home.path().toStdString(), e, entryFile, &message,

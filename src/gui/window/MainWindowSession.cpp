@@ -45,7 +45,7 @@ void MainWindow::onEstablished(const QString& connectedText) {
     view_->applyEntryLook();
     applySizeLimits();
     fitWindowToTerminal();
-    if (working_.use_firewall != 0) {
+    if (session_->firewallScriptRuns()) {
         script_ = new ScriptDialog(this);
         script_->setAttribute(Qt::WA_DeleteOnClose);
         connect(script_, &ScriptDialog::cancelled, session_.get(), &session::Session::cancelScript);
