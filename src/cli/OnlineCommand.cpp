@@ -1,8 +1,9 @@
-// orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin] [--user NAME] [--term N]
+// orvanta-cli [--home DIR] [--entry NAME] [--telnet|--rlogin|--ssh] [--user NAME] [--term N]
 //             [--serial DEVICE [--speed N] [--framing 8N1] [--flow none|rtscts|xonxoff]]
 //             [--charset SET] [--columns 80|132] [--rows N] [--firewall HOST:PORT] [--password-file
 //             F]
 //             [--capture[=append|overwrite]] [--protocol NAME] [--download-dir DIR]
+//             [--identity FILE] [--known-hosts FILE] [--accept-new-host-key]
 //             [HOST [PORT]] [STEP...]
 // STEP: --expect TEXT, --type TEXT, --script FILE, --sleep MS, --send FILE[,FILE...],
 //       --receive [FILE] (FILE for xmodem, xmodem-crc, xmodem-1k and ascii), --dump-screen, ...
@@ -50,6 +51,9 @@ struct OnlineOptions {
     std::optional<std::string> downloadDir;
     std::optional<book::Charset> charset;
     SerialOptions serial;
+    bool ssh = false;  // --ssh
+    std::optional<std::string> identity, knownHosts;
+    bool acceptNewHostKey = false;
 };
 
 std::optional<long> number(const std::string& text) {
@@ -99,8 +103,21 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             o.entryName = v;
         } else if (a == "--telnet") {
             o.protocol = 0;
+            o.ssh = false;
         } else if (a == "--rlogin") {
             o.protocol = 1;
+            o.ssh = false;
+        } else if (a == "--ssh") {
+            o.protocol = 0;
+            o.ssh = true;
+        } else if (a == "--identity" || a == "--known-hosts") {
+            if (!value(v)) return needsValue();
+            if (v.empty()) return bad(a, "the file name is empty");
+            std::error_code ec;
+            (a == "--identity" ? o.identity : o.knownHosts) =
+                std::filesystem::absolute(v, ec).string();
+        } else if (a == "--accept-new-host-key") {
+            o.acceptNewHostKey = true;
         } else if (a == "--user") {
             if (!value(v)) return needsValue();
             if (v.size() > 31) return bad(a, "a user name has at most 31 characters");
@@ -297,12 +314,21 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     // Options for this run only: applied now, never saved.
     const book::SessionEntry asLoaded = entry;
-    if (o.protocol && *o.protocol != entry.login_protocol) {
+    if (o.protocol && (*o.protocol != entry.login_protocol ||
+                       o.ssh != (book::transportOf(entry) == book::Transport::Ssh))) {
         entry.login_protocol = *o.protocol;
+        entry.ext.transport = o.ssh ? std::optional(book::Transport::Ssh) : std::nullopt;
         // The entry's port belongs to its own protocol: the other one goes to its service port.
         if (!o.port) entry.port = 0;
     }
-    if (o.user) book::setText(entry.rlogin_user, *o.user);
+    const bool ssh = book::transportOf(entry) == book::Transport::Ssh;
+    if (o.user) {
+        if (ssh)
+            entry.ext.ssh.user = *o.user;
+        else
+            book::setText(entry.rlogin_user, *o.user);
+    }
+    if (o.identity) entry.ext.ssh.identity = *o.identity;
     if (o.term) {
         entry.terminal_type = static_cast<int16_t>(*o.term);
         book::setText(entry.terminal_id, book::defaultTerminalId(*o.term));
@@ -335,12 +361,15 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
     // Each address may take as long as the first --timeout says (0 leaves the limit to the
     // system), else as long as in the window.
     if (o.connectTimeout) config.connectTimeoutMs = *o.connectTimeout * 1000;
+    if (o.knownHosts) config.sshKnownHosts = QString::fromStdString(*o.knownHosts);
     config.beforeSave = [asLoaded, o](book::SessionEntry& e) {
         if (o.protocol) {
             e.login_protocol = asLoaded.login_protocol;
+            e.ext.transport = asLoaded.ext.transport;
             if (!o.port) e.port = asLoaded.port;
         }
         if (o.user) e.rlogin_user = asLoaded.rlogin_user;
+        if (o.user || o.identity) e.ext.ssh = asLoaded.ext.ssh;
         if (o.term) {
             e.terminal_type = asLoaded.terminal_type;
             e.terminal_id = asLoaded.terminal_id;
@@ -390,6 +419,7 @@ int onlineMain(const Args& args, std::ostream& out, std::ostream& err) {
 
     OnlineRun run(entry, config, std::move(o.steps), o.password, out, err);
     run.setDownloadFolder(downloadDir);
+    run.setAcceptNewHostKey(o.acceptNewHostKey);
     return run.exec();
 }
 

@@ -43,6 +43,8 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
       err_(err),
       interactive_(steps_.empty()) {
     stepTimer_.setSingleShot(true);
+    passwordFromFile_ = password_.has_value();
+    connect(&session_, &session::Session::sshQuestion, this, &OnlineRun::sshQuestion);
 
     connect(&session_, &session::Session::connectFailed, this,
             [this](const QString& message, const QString&) {
@@ -52,7 +54,7 @@ OnlineRun::OnlineRun(book::SessionEntry& entry, session::SessionConfig config,
     connect(&session_, &session::Session::notice, this,
             [this](const QString& text) { printError(err_, text.toStdString()); });
     connect(&session_, &session::Session::established, this, [this] {
-        if (entry_.use_firewall == 0) protocolReady();
+        if (!session_.firewallScriptRuns()) protocolReady();
     });
     connect(&session_, &session::Session::scriptMessage, this,
             [this](const script::ScriptMessage& m) { printError(err_, m.text); });

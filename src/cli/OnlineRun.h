@@ -43,6 +43,8 @@ class OnlineRun : public QObject, private term::WaitHook {
     int exec();
     // Where received files go (--receive and auto-started ZMODEM downloads).
     void setDownloadFolder(std::filesystem::path folder) { downloadFolder_ = std::move(folder); }
+    // SSH: an unknown host key is accepted (and remembered) instead of refused.
+    void setAcceptNewHostKey(bool on) { acceptNewHostKey_ = on; }
 
   private:
     // WaitHook for --expect: watches the lines without changing the received bytes.
@@ -64,6 +66,8 @@ class OnlineRun : public QObject, private term::WaitHook {
     // A transfer step (step set) or an auto-started ZMODEM download (step null).
     void startTransfer(const OnlineStep* step, const QByteArray& firstBytes);
     void transferFinished(int result, const QByteArray& trailing);
+    // SSH questions: answered from --accept-new-host-key, --password-file or standard input.
+    void sshQuestion(const session::SshQuestion& q);
 
     book::SessionEntry& entry_;
     session::Session session_;
@@ -89,6 +93,8 @@ class OnlineRun : public QObject, private term::WaitHook {
     std::unique_ptr<TransferReport> report_;
     bool transferStep_ = false;
     int pausedStepMs_ = -1;  // a step's timer stopped by an auto-started download
+    bool acceptNewHostKey_ = false;
+    bool passwordFromFile_ = false;
 };
 
 }  // namespace orv::cli

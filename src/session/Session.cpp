@@ -81,7 +81,7 @@ QString Session::clockText() const {
 }
 
 void Session::start() {
-    if (online_ || cm_.connecting()) return;
+    if (online_ || connecting()) return;
     book::EntryCheck check = book::checkEntryNumbers(entry_);
     corrections_.clear();
     if (check.refusal) {
@@ -102,7 +102,10 @@ void Session::start() {
     // SSH reaches its server through the same lookup and TCP connection, never through the
     // firewall login script.
     book::SessionEntry target = entry_;
-    if (transport_ == book::Transport::Ssh) target.use_firewall = 0;
+    if (transport_ == book::Transport::Ssh) {
+        target.use_firewall = 0;
+        if (target.port == 0) target.port = 22;
+    }
     cm_.start(target, config_.firewallAddress, config_.firewallPort);
 }
 
@@ -117,12 +120,12 @@ void Session::cancelConnect() {
 }
 
 void Session::disconnect() {
-    if (cm_.connecting()) cancelConnect();
+    if (connecting()) cancelConnect();
     end(false);
 }
 
 // An SSH handshake or serial open in progress stops; nothing is reported afterwards.
-void Session::cancelCarrier() {}
+void Session::cancelCarrier() { stopSsh(); }
 
 void Session::restoreCorrected() {
     book::undoCorrections(entry_, corrections_);
@@ -184,7 +187,7 @@ void Session::attachChannel(std::unique_ptr<HostChannel> channel, const QString&
     emit established(connectedText_);
     if (entry_.capture_enabled != 0) startCapture();
 
-    if (network && entry_.use_firewall != 0)
+    if (firewallScriptRuns())
         startScript(config_.dataFolder / "pxtel.txt", true);
     else
         startProtocol();
@@ -315,6 +318,9 @@ void Session::end(bool byHost) {
     if (!online_) return;
     online_ = false;
     typed_->setConnected(false);
+    // What the carrier knows of the end (an SSH shell's exit status).
+    if (const QString why = byHost ? channel_->lostReason() : QString(); !why.isEmpty())
+        emit notice(why);
     channel_->close();
     readPaused_ = false;
     held_.clear();

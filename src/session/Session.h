@@ -29,11 +29,14 @@
 #include "script/ScriptRun.h"
 #include "session/ConnectionManager.h"
 #include "session/HostChannel.h"
+#include "session/SshQuestion.h"
 #include "session/TransferLink.h"
 #include "term/ReceivePipeline.h"
 #include "term/Terminal.h"
 
 namespace orv::session {
+
+class SshHandshake;
 
 struct SessionConfig {
     std::filesystem::path dataFolder;  // entry files, telnet.kbd, pxtel.txt
@@ -53,6 +56,8 @@ struct SessionConfig {
     std::optional<bool> overwriteLog;
     // How long each address may take to accept the connection (0: the system's own limit).
     int connectTimeoutMs = ConnectionManager::kDefaultTimeoutMs;
+    // SSH: the known_hosts file (empty: the user's ~/.ssh/known_hosts).
+    QString sshKnownHosts;
 };
 
 class Session : public QObject,
@@ -99,7 +104,13 @@ class Session : public QObject,
     // The channel of the session (a closed socket channel before the first connection). The
     // window reads its line state and drives its lines (serial sessions).
     HostChannel& channel() { return *channel_; }
-    bool connecting() const { return cm_.connecting(); }
+    bool connecting() const { return cm_.connecting() || ssh_ != nullptr; }
+    // Whether the firewall login script runs once connected (Telnet and Rlogin entries with "use
+    // firewall"; an SSH entry may keep the flag from before, without effect).
+    bool firewallScriptRuns() const {
+        return entry_.use_firewall != 0 &&
+               (transport_ == book::Transport::Telnet || transport_ == book::Transport::Rlogin);
+    }
     // Set while the firewall script runs (received bytes are reduced to 7 bits).
     bool scriptActive() const { return script_ && script_->active(); }
     // What the status bar shows: "%s is connected", and the online clock.
@@ -131,6 +142,9 @@ class Session : public QObject,
     // The answer to passwordRequested().
     void answerPassword(const QString& password);
     void cancelPassword();
+    // The answer to sshQuestion() (for a host key: accept it), or its refusal.
+    void answerSsh(const QString& answer);
+    void cancelSsh();
     // The script window's Cancel.
     void cancelScript();
     // Runs a script file now, on an established session; its end does not restart the protocol.
@@ -169,6 +183,8 @@ class Session : public QObject,
     // A message of the firewall script to show (text, caption, beep, icon).
     void scriptMessage(const script::ScriptMessage& message);
     void passwordNeeded();
+    // An SSH connection asks the user (a new host key, a passphrase, a password, a prompt).
+    void sshQuestion(const orv::session::SshQuestion& question);
     // The session ended: byHost when the host closed it or the connection was lost.
     void closed(bool byHost);
     // Received bytes were shown.
@@ -212,6 +228,7 @@ class Session : public QObject,
     void attachChannel(std::unique_ptr<HostChannel> channel, const QString& hostText);
     // The carriers that do not go through the connection manager alone.
     void startSsh(int fd);  // after the TCP connection to the SSH server is made
+    void stopSsh();
     void startSerial();
     void cancelCarrier();  // an SSH handshake or serial open in progress
     void startProtocol();
@@ -235,6 +252,7 @@ class Session : public QObject,
     book::SessionEntry& entry_;
     SessionConfig config_;
     ConnectionManager cm_;
+    SshHandshake* ssh_ = nullptr;  // the SSH handshake in progress (a child of the session)
     std::unique_ptr<HostChannel> channel_;
     book::Transport transport_ = book::Transport::Telnet;
     net::NullHostOutput silent_;

@@ -37,6 +37,8 @@ std::string needsPackage(const char* path, const char* package) {
                                   package + " (scripts/install-deps.sh does)";
 }
 
+}  // namespace
+
 // The test account for login and rlogin; ~/.rhosts lets any local user in from loopback.
 std::string ensureTestUser() {
     if (runCommand("id peertest >/dev/null 2>&1 || useradd -m -s /bin/bash peertest") != 0)
@@ -49,8 +51,6 @@ std::string ensureTestUser() {
         " && chown peertest: $h/.hushlogin");
     return {};
 }
-
-}  // namespace
 
 int runCommand(const std::string& command) {
     int status = std::system(command.c_str());

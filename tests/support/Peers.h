@@ -42,5 +42,8 @@ class Peer {
 int freeLoopbackPort();
 // Runs a shell command; returns its exit status.
 int runCommand(const std::string& command);
+// The account the login peers use (Peer::kUser, password Peer::kPassword), made when missing;
+// an error text when that fails.
+std::string ensureTestUser();
 
 }  // namespace orv::test

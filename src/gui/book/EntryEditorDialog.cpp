@@ -11,6 +11,7 @@
 
 #include "gui/book/FirewallDialog.h"
 #include "gui/book/SerialRows.h"
+#include "gui/widgets/ShowFileDialog.h"
 #include "gui/window/Help.h"
 #include "gui/window/MainWindow.h"
 
@@ -33,8 +34,12 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
     address_ = new QLineEdit(text(book::textOf(e.host_address)), this);
     address_->setMaxLength(79);
     port_ = new QLineEdit(e.port > 0 ? QString::number(e.port) : QString(), this);
-    user_ = new QLineEdit(text(book::textOf(e.rlogin_user)), this);
-    user_->setMaxLength(31);
+    rloginUser_ = text(book::textOf(e.rlogin_user));
+    sshUser_ = QString::fromStdString(e.ext.ssh.user);
+    user_ = new QLineEdit(this);
+    identity_ = new QLineEdit(QString::fromStdString(e.ext.ssh.identity), this);
+    browse_ = new QPushButton("Browse..", this);
+    browse_->setAutoDefault(false);
     firewall_ = new QCheckBox("Use Firewall", this);
     firewall_->setChecked(e.use_firewall != 0);
     protocol_ = new QComboBox(this);
@@ -53,6 +58,10 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
     form->addRow("Protocol", protocol_);
     form->addRow(serial_);
     form->addRow("Username:", user_);
+    auto* identityRow = new QHBoxLayout;
+    identityRow->addWidget(identity_);
+    identityRow->addWidget(browse_);
+    form->addRow("Identity file:", identityRow);
     form->addRow(firewall_);
 
     term_ = new QPushButton("Term..", this);
@@ -84,7 +93,17 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
         if (static_cast<book::Transport>(index) == book::Transport::Ssh &&
             (port.isEmpty() || port == "23"))
             port_->setText("22");
+        showUserFor(index);
         updateEnabling();
+    });
+    connect(browse_, &QPushButton::clicked, this, [this] {
+        FileRequest request;
+        request.owner = this;
+        request.title = "Identity file";
+        request.filters = {{"(*.*)", "*.*"}};
+        request.mustExist = true;
+        QString path;
+        if (ShowFileDialog(request, &path) == 1) identity_->setText(path);
     });
     connect(term_, &QPushButton::clicked, this, [this] {
         if (context_.openTerminalPrefs) context_.openTerminalPrefs();
@@ -100,7 +119,19 @@ EntryEditorDialog::EntryEditorDialog(const BookContext& context, bool newEntry, 
     connect(buttons, &QDialogButtonBox::accepted, this, &EntryEditorDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EntryEditorDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { Help::open(kHelpContext); });
+    showUserFor(protocol_->currentIndex());
     updateEnabling();
+}
+
+void EntryEditorDialog::showUserFor(int transport) {
+    const int ssh = static_cast<int>(book::Transport::Ssh);
+    if (userShown_ == ssh)
+        sshUser_ = user_->text();
+    else if (userShown_ >= 0)
+        rloginUser_ = user_->text();
+    userShown_ = transport;
+    user_->setMaxLength(transport == ssh ? 255 : 31);
+    user_->setText(transport == ssh ? sshUser_ : rloginUser_);
 }
 
 void EntryEditorDialog::updateEnabling() {
@@ -110,7 +141,9 @@ void EntryEditorDialog::updateEnabling() {
         transport == book::Transport::Telnet || transport == book::Transport::Rlogin;
     firewall_->setEnabled(network);
     firewallButton_->setEnabled(network && firewall_->isChecked());
-    user_->setEnabled(transport == book::Transport::Rlogin);
+    user_->setEnabled(transport == book::Transport::Rlogin || transport == book::Transport::Ssh);
+    identity_->setEnabled(transport == book::Transport::Ssh);
+    browse_->setEnabled(transport == book::Transport::Ssh);
     // A serial entry has a device and line settings in place of an address and a port.
     const bool serial = transport == book::Transport::Serial;
     form_->setRowVisible(address_, !serial);
@@ -146,7 +179,10 @@ void EntryEditorDialog::accept() {
         e.ext.transport = transport;
     else
         e.ext.transport.reset();
-    book::setText(e.rlogin_user, user_->text().toStdString());
+    showUserFor(protocol_->currentIndex());  // the field's text into its protocol's user
+    book::setText(e.rlogin_user, rloginUser_.toStdString());
+    e.ext.ssh.user = sshUser_.trimmed().toStdString();
+    e.ext.ssh.identity = identity_->text().trimmed().toStdString();
     if (e.login_protocol == 1 && book::textOf(e.rlogin_user).empty()) {
         showBookMessage(this, session::BookMessage::noUserName());
         return;

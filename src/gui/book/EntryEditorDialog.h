@@ -31,7 +31,11 @@ class EntryEditorDialog : public QDialog {
     QLineEdit* name() const { return name_; }
     QLineEdit* address() const { return address_; }
     QLineEdit* port() const { return port_; }
+    // Rlogin's remote user, or SSH's user (the local user when empty), as the protocol says.
     QLineEdit* userName() const { return user_; }
+    // SSH: the identity file (empty: the agent and the default keys).
+    QLineEdit* identity() const { return identity_; }
+    QPushButton* identityBrowse() const { return browse_; }
     QCheckBox* useFirewall() const { return firewall_; }
     QComboBox* protocol() const { return protocol_; }
     SerialRows* serialRows() const { return serial_; }
@@ -45,6 +49,8 @@ class EntryEditorDialog : public QDialog {
 
   private:
     void updateEnabling();
+    // The user field shows the user of the chosen protocol (SSH keeps its own).
+    void showUserFor(int transport);
 
     BookContext context_;
     bool newEntry_;
@@ -53,6 +59,10 @@ class EntryEditorDialog : public QDialog {
     QLineEdit* address_;
     QLineEdit* port_;
     QLineEdit* user_;
+    QLineEdit* identity_;
+    QPushButton* browse_;
+    QString rloginUser_, sshUser_;
+    int userShown_ = -1;  // the transport whose user the field shows
     QCheckBox* firewall_;
     QComboBox* protocol_;
     QPushButton* term_;

@@ -212,6 +212,7 @@ void MainWindow::connectSession() {
     connect(s, &Session::scriptFinished, this, &MainWindow::onScriptFinished);
     connect(s, &Session::scriptMessage, this, &MainWindow::showScriptMessage, Qt::QueuedConnection);
     connect(s, &Session::passwordNeeded, this, &MainWindow::onPasswordNeeded);
+    connect(s, &Session::sshQuestion, this, &MainWindow::onSshQuestion);
     connect(s, &Session::closed, this, [this](bool) { disconnected(); });
     connect(s, &Session::notice, this, [this](const QString& text) { status_->setHelp(text); });
     connect(s, &Session::bellRequested, this, [] { QApplication::beep(); });

@@ -12,6 +12,7 @@
 #include "gui/connection/ConnectProgressDialog.h"
 #include "gui/connection/ProxyPasswordDialog.h"
 #include "gui/connection/ScriptDialog.h"
+#include "gui/connection/SshQuestionDialog.h"
 #include "gui/prefs/ViewOptions.h"
 #include "gui/transfer/TransferWindow.h"
 #include "gui/window/StartupOptions.h"
@@ -63,6 +64,7 @@ class MainWindow : public QMainWindow {
     ConnectProgressDialog* progressDialog() const { return progress_; }
     ScriptDialog* scriptDialog() const { return script_; }
     ProxyPasswordDialog* passwordDialog() const { return password_; }
+    SshQuestionDialog* sshQuestionDialog() const { return sshQuestion_; }
     PrintCommands* printCommands() const { return print_; }
     // The menu bar, toolbar and terminal accept input (false while a connect or a script runs).
     bool inputEnabled() const;
@@ -116,6 +118,7 @@ class MainWindow : public QMainWindow {
     void onEstablished(const QString& connectedText);
     void onScriptFinished(bool success);
     void onPasswordNeeded();
+    void onSshQuestion(const session::SshQuestion& question);
     void showScriptMessage(const script::ScriptMessage& message);
 
     void resizeRequest();
@@ -165,6 +168,7 @@ class MainWindow : public QMainWindow {
     QPointer<ConnectProgressDialog> progress_;
     QPointer<ScriptDialog> script_;
     QPointer<ProxyPasswordDialog> password_;
+    QPointer<SshQuestionDialog> sshQuestion_;
     QPointer<TransferWindow> transfer_;
     session::TransferRunner* runner_ = nullptr;  // owned by this window while a transfer is open
     bool dropAfterTransfer_ = false;             // the ended transfer failed: the rest is its noise

@@ -45,7 +45,7 @@ void MainWindow::onEstablished(const QString& connectedText) {
     view_->applyEntryLook();
     applySizeLimits();
     fitWindowToTerminal();
-    if (working_.use_firewall != 0) {
+    if (session_->firewallScriptRuns()) {
         script_ = new ScriptDialog(this);
         script_->setAttribute(Qt::WA_DeleteOnClose);
         connect(script_, &ScriptDialog::cancelled, session_.get(), &session::Session::cancelScript);
@@ -83,7 +83,7 @@ void MainWindow::closeSessionDialogs() {
     if (script_) script_->finish(false);  // a running script's window refuses to close otherwise
     for (QDialog* d :
          {static_cast<QDialog*>(progress_.data()), static_cast<QDialog*>(script_.data()),
-          static_cast<QDialog*>(password_.data())}) {
+          static_cast<QDialog*>(password_.data()), static_cast<QDialog*>(sshQuestion_.data())}) {
         if (!d) continue;
         d->blockSignals(true);
         d->close();

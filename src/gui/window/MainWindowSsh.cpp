@@ -1,0 +1,23 @@
+// The questions of an SSH connection in the window: one dialog at a time, answered through the
+// session.
+#include "gui/connection/SshQuestionDialog.h"
+#include "gui/window/MainWindow.h"
+#include "session/Session.h"
+
+namespace orv::gui {
+
+void MainWindow::onSshQuestion(const session::SshQuestion& question) {
+    if (sshQuestion_) {
+        sshQuestion_->blockSignals(true);
+        sshQuestion_->close();
+    }
+    sshQuestion_ = new SshQuestionDialog(question, this);
+    sshQuestion_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sshQuestion_, &SshQuestionDialog::answered, session_.get(),
+            &session::Session::answerSsh);
+    connect(sshQuestion_, &SshQuestionDialog::cancelled, session_.get(),
+            &session::Session::cancelSsh);
+    sshQuestion_->open();
+}
+
+}  // namespace orv::gui
