@@ -113,7 +113,8 @@ std::string quotedName(std::string_view entryName) {
 
 EntryCheck checkEntryNumbers(const SessionEntry& entry) {
     EntryCheck check;
-    if (entry.port < 0 || entry.port > 65535)
+    // A serial line has no port: whatever the record holds there is never used.
+    if ((entry.port < 0 || entry.port > 65535) && transportOf(entry) != Transport::Serial)
         check.refusal = quotedName(textOf(entry.entry_name)) + ": port " +
                         std::to_string(entry.port) + " is outside 0..65535";
     for (const NumberField& f : kFields) {

@@ -17,6 +17,12 @@ void MainWindow::onSshQuestion(const session::SshQuestion& question) {
             &session::Session::answerSsh);
     connect(sshQuestion_, &SshQuestionDialog::cancelled, session_.get(),
             &session::Session::cancelSsh);
+    // The connection's progress window steps aside while the user answers, and comes back if
+    // the connection still has work to do.
+    if (progress_) progress_->hide();
+    connect(sshQuestion_, &QObject::destroyed, this, [this] {
+        if (progress_ && session_->connecting()) progress_->show();
+    });
     sshQuestion_->open();
 }
 

@@ -150,6 +150,11 @@ TEST(EntryCheck, APortOutsideItsRangeRefusesTheEntry) {
         e.port = port;
         EXPECT_FALSE(checkEntryNumbers(e).refusal) << port;
     }
+    // A serial entry never uses its port.
+    SessionEntry serial = named("board");
+    serial.port = -1;
+    serial.ext.transport = Transport::Serial;
+    EXPECT_FALSE(checkEntryNumbers(serial).refusal);
 }
 
 // Read from a file: terminal types 0 and 11 run as VT100 for the session; applying and undoing
