@@ -49,6 +49,12 @@ class HostChannel : public QObject {
     virtual void setReadNotifications(bool on) = 0;
     // A transfer is running: acknowledge what arrives at once where the carrier can (TCP).
     virtual void setQuickAck(bool /*on*/) {}
+    // What was read has been acted on: with quick acknowledgement on, the acknowledgement goes
+    // out now unless an answer sent since the read already carried it.
+    virtual void acknowledgeReceived() {}
+    // False when the last read took everything the carrier had at that moment, so another read
+    // now would most likely find nothing (the read notification reports what comes later).
+    virtual bool mayHoldMore() const { return true; }
     virtual void close() = 0;
 
     // The terminal's size changed (SSH tells the host; others ignore it).

@@ -251,7 +251,9 @@ void Session::pump() {
         // always come, so it is collected here too.
         const bool urgentAfter = rloginSession_ && endsAtMark;
         more = feedUntilFull(chunk_, urgentAfter);
+        channel_->acknowledgeReceived();
         if (more && urgentAfter) urgent();
+        if (!channel_->mayHoldMore()) break;
     }
     if (rloginSession_ && online_ && !readPaused_) urgent();
     if (script_ && !script_->finished()) {

@@ -60,7 +60,8 @@ int SocketChannel::read(uint8_t* dst, int max) {
                 return kLost;
             }
             if (n == 0) return kLost;  // the peer closed
-            if (quickAck_) quickAck();
+            ackOwed_ = quickAck_;
+            lastShort_ = static_cast<std::size_t>(n) < rbuf_.size();
             pos_ = 0;
             fill_ = static_cast<std::size_t>(n);
             if (rlogin_) {
@@ -149,6 +150,7 @@ bool SocketChannel::flush() {
             return false;
         }
         queueHead_ += static_cast<std::size_t>(n);
+        if (n > 0) ackOwed_ = false;  // the segment carries the acknowledgement
     }
     queue_.clear();
     queueHead_ = 0;
@@ -164,7 +166,14 @@ void SocketChannel::onWritable() {
     if (fd_ >= 0) flush();
 }
 
-// The system leaves quick-acknowledgement mode by itself, so it is asked again after each read.
+void SocketChannel::acknowledgeReceived() {
+    if (!ackOwed_ || fd_ < 0) return;
+    ackOwed_ = false;
+    quickAck();
+}
+
+// The system leaves quick-acknowledgement mode by itself, so it is asked again after each read
+// that no answer followed.
 void SocketChannel::quickAck() {
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);

@@ -63,6 +63,8 @@ class SocketChannel : public HostChannel {
     // socket the last piece waits for our acknowledgement of the first, which the system would
     // otherwise delay (up to 40 ms) hoping to carry it on our next answer.
     void setQuickAck(bool on) override;
+    void acknowledgeReceived() override;
+    bool mayHoldMore() const override { return !lastShort_ || pos_ < fill_; }
     void close() override;
 
   private:
@@ -73,6 +75,8 @@ class SocketChannel : public HostChannel {
     int fd_ = -1;
     bool rlogin_ = false;
     bool quickAck_ = false;
+    bool ackOwed_ = false;    // data was read in quick-ack mode and nothing was sent since
+    bool lastShort_ = false;  // the last recv did not fill the buffer: the socket was empty
     std::vector<uint8_t> rbuf_;
     std::size_t pos_ = 0, fill_ = 0;
     bool atMark_ = false;
