@@ -154,3 +154,37 @@ TEST_F(GuiTest, SshEntryFromTheBookConnectsOnceTrustedAndRefusesAChangedKey) {
     EXPECT_EQ(w.sshQuestionDialog(), nullptr);
     EXPECT_FALSE(w.session().online());
 }
+
+// Quick Connect takes "ssh://user@host:port": an SSH session as that user, the progress window
+// stepping aside while the host key is asked about.
+TEST_F(GuiTest, QuickConnectWithAnSshLinkOpensAnSshSession) {
+    orv::test::SshPeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error();
+    TemporaryHome home(dir_.filePath("home"));
+    setSetting("Bookbox", "0");
+    MainWindow& w = start();
+    ASSERT_TRUE(w.quickConnect(
+        QString("ssh://%1@127.0.0.1:%2").arg(orv::test::Peer::kUser).arg(peer.port())));
+    SshQuestionDialog* q = waitForQuestion(w, SshQuestion::Kind::HostKey);
+    ASSERT_NE(q, nullptr) << messages.size();
+    q->okButton()->click();
+    q = waitForQuestion(w, SshQuestion::Kind::Password);
+    ASSERT_NE(q, nullptr);
+    QTest::keyClicks(q->field(), orv::test::Peer::kPassword);
+    q->okButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().online(); }, 10000))
+        << (messages.empty() ? std::string() : messages.back().text.toStdString());
+    EXPECT_EQ(w.session().transport(), book::Transport::Ssh);
+    EXPECT_EQ(w.workingEntry().ext.ssh.user, orv::test::Peer::kUser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen(w).find("$ ") != std::string::npos; }, 10000));
+    QTest::keyClicks(w.view(), "whoami");
+    QTest::keyClick(w.view(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return screen(w).find(std::string("\n") + orv::test::Peer::kUser + "\n") !=
+                   std::string::npos;
+        },
+        10000))
+        << screen(w);
+    w.session().disconnect();
+}

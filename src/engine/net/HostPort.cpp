@@ -35,19 +35,32 @@ bool validHost(std::string_view h) {
     });
 }
 
+// Removes `scheme` from the front of s, in any case.
+bool takeScheme(std::string_view& s, std::string_view scheme) {
+    if (s.size() < scheme.size() ||
+        !std::equal(scheme.begin(), scheme.end(), s.begin(),
+                    [](char a, char b) { return a == (b | 0x20) || a == b; }))
+        return false;
+    s.remove_prefix(scheme.size());
+    return true;
+}
+
 }  // namespace
 
 std::optional<HostPort> parseHostPort(std::string_view text, std::string* error) {
     std::string_view s = trim(text);
-    constexpr std::string_view kScheme = "telnet://";
-    if (s.size() >= kScheme.size() &&
-        std::equal(kScheme.begin(), kScheme.end(), s.begin(),
-                   [](char a, char b) { return a == (b | 0x20) || a == b; }))
-        s.remove_prefix(kScheme.size());
+    HostPort hp;
+    if (!takeScheme(s, "telnet://")) hp.ssh = takeScheme(s, "ssh://");
     if (!s.empty() && s.back() == '/') s.remove_suffix(1);
+    if (hp.ssh) {
+        if (const auto at = s.rfind('@'); at != std::string_view::npos) {
+            hp.user = std::string(s.substr(0, at));
+            s.remove_prefix(at + 1);
+            if (!validHost(hp.user)) return fail(error, "Not a valid user name");
+        }
+    }
     if (s.empty()) return fail(error, "No host given");
 
-    HostPort hp;
     std::string_view portText;
     bool hasPort = false;
     if (s.front() == '[') {
@@ -81,7 +94,9 @@ std::optional<HostPort> parseHostPort(std::string_view text, std::string* error)
 
 std::string formatHostPort(const HostPort& hp) {
     const bool v6 = hp.host.find(':') != std::string::npos;
-    std::string out = v6 && hp.port ? "[" + hp.host + "]" : hp.host;
+    std::string out = hp.ssh ? "ssh://" : "";
+    if (hp.ssh && !hp.user.empty()) out += hp.user + "@";
+    out += v6 && hp.port ? "[" + hp.host + "]" : hp.host;
     if (hp.port) out += ":" + std::to_string(hp.port);
     return out;
 }

@@ -56,6 +56,14 @@ bool MainWindow::quickConnect(const QString& text) {
     working_ = session::loadStartupDefaultEntry(location_, *settings_, dpi);
     session_->entryFile() =
         loadHostEntry(QString::fromStdString(hp->host), static_cast<unsigned>(hp->port));
+    if (hp->ssh) {
+        // "ssh://[user@]host[:port]": an SSH session, on port 22 unless another was given.
+        if (book::transportOf(working_) != book::Transport::Ssh && hp->port == 0)
+            working_.port = 22;
+        working_.login_protocol = 0;
+        working_.ext.transport = book::Transport::Ssh;
+        if (!hp->user.empty()) working_.ext.ssh.user = hp->user;
+    }
     hostPending_ = false;  // a command-line host is not connected to afterwards
     const QString typed = QString::fromStdString(net::formatHostPort(*hp));
     rememberHost(typed);

@@ -20,6 +20,9 @@ TEST(HostPort, TypedForms) {
         {"::1", {"::1", 0}},  // bare IPv6: no port
         {"telnet://bbs.example.org:23/", {"bbs.example.org", 23}},
         {"host:65535", {"host", 65535}},
+        {"ssh://example.org", {"example.org", 0, true, ""}},
+        {"SSH://pat@[::1]:2222/", {"::1", 2222, true, "pat"}},
+        {"ssh://pat@box:22", {"box", 22, true, "pat"}},
     };
     for (const auto& c : good) {
         SCOPED_TRACE(c.text);
@@ -28,8 +31,9 @@ TEST(HostPort, TypedForms) {
         EXPECT_EQ(*hp, c.want);
         EXPECT_EQ(parseHostPort(formatHostPort(*hp)), hp);  // the recent-hosts form reads back
     }
-    for (const char* bad : {"", "  ", "host:", "host:0", "host:65536", "host:23x", "[::1", "[::1]x",
-                            "[]:23", "two words", ":23", "a/b"}) {
+    for (const char* bad :
+         {"", "  ", "host:", "host:0", "host:65536", "host:23x", "[::1", "[::1]x", "[]:23",
+          "two words", ":23", "a/b", "ssh://", "ssh://pat@", "ssh://@host", "ssh://a b@host"}) {
         SCOPED_TRACE(bad);
         std::string why;
         EXPECT_FALSE(parseHostPort(bad, &why));
