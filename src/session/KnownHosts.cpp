@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QSaveFile>
+#include <algorithm>
 #include <string_view>
 
 #include "net/KnownHostsText.h"
@@ -54,6 +55,17 @@ HostKeyCheck KnownHosts::check(const QString& file, const std::string& host, int
 
 bool KnownHosts::add(const QString& file, const std::string& host, int port,
                      const std::string& keyType, const std::string& keyBase64, QString* error) {
+    // One line of "name type key": a blank, a comma or a control character in any field would
+    // make another line or another host pattern out of it (a trusted "*" among them).
+    const auto plain = [](const std::string& field) {
+        return !field.empty() && std::none_of(field.begin(), field.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == 127 || c == ',';
+        });
+    };
+    if (!plain(host) || !plain(keyType) || !plain(keyBase64)) {
+        if (error) *error = QString("Cannot add this host to %1: unusual characters").arg(file);
+        return false;
+    }
     const QFileInfo info(file);
     QDir dir = info.absoluteDir();
     if (!dir.exists()) {

@@ -97,7 +97,18 @@ TEST(KnownHosts, AddAppendsAndMakesTheFolder) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "h.example ssh-ed25519 KEY1\n[h.example]:2200 ssh-rsa KEY2\n");
+    f.close();
     EXPECT_EQ(KnownHosts::check(file, "h.example", 2200, "ssh-rsa", "KEY2").result, Result::Known);
+    // A name that would make another line, or another pattern, is never written.
+    for (const char* host : {"a\n* ssh-ed25519 EVIL", "a b", "a,*", ""}) {
+        error.clear();
+        EXPECT_FALSE(KnownHosts::add(file, host, 22, "ssh-ed25519", "KEY3", &error)) << host;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_FALSE(KnownHosts::add(file, "h2", 22, "ssh-ed25519", "KEY\n* x y", &error));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "h.example ssh-ed25519 KEY1\n[h.example]:2200 ssh-rsa KEY2\n");
+    f.close();
     // A folder that cannot be made.
     write(dir.filePath("plain"), "x");
     EXPECT_FALSE(KnownHosts::add(dir.filePath("plain/known_hosts"), "h", 22, "t", "k", &error));
