@@ -56,6 +56,18 @@ struct OnlineOptions {
     bool acceptNewHostKey = false;
 };
 
+// One step of the command line; the files of --send and --receive are added by the caller.
+OnlineStep makeStep(OnlineStep::Kind kind, std::string text, int timeout, std::string display,
+                    int sleepMs = 0) {
+    OnlineStep step;
+    step.kind = kind;
+    step.text = std::move(text);
+    step.timeoutSeconds = timeout;
+    step.sleepMs = sleepMs;
+    step.display = std::move(display);
+    return step;
+}
+
 std::optional<long> number(const std::string& text) {
     long v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -165,23 +177,23 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
         } else if (a == "--expect") {
             if (!value(v)) return needsValue();
             if (v.empty()) return bad(a, "the text is empty");
-            o.steps.push_back({OnlineStep::Expect, v, timeout, 0, "--expect '" + v + "'"});
+            o.steps.push_back(makeStep(OnlineStep::Expect, v, timeout, "--expect '" + v + "'"));
         } else if (a == "--type") {
             if (!value(v)) return needsValue();
             auto bytes = decodeTyped(v);
             if (!bytes) return bad(a, "cannot decode \"" + v + "\"");
-            o.steps.push_back({OnlineStep::Type, *bytes, timeout, 0, "--type '" + v + "'"});
+            o.steps.push_back(makeStep(OnlineStep::Type, *bytes, timeout, "--type '" + v + "'"));
         } else if (a == "--script") {
             if (!value(v)) return needsValue();
             if (!std::ifstream(v)) return bad(a, "cannot read " + v);
-            o.steps.push_back({OnlineStep::Script, v, timeout, 0, "--script " + v});
+            o.steps.push_back(makeStep(OnlineStep::Script, v, timeout, "--script " + v));
         } else if (a == "--sleep") {
             if (!value(v)) return needsValue();
             auto n = number(v);
             if (!n || *n < 0 || *n > 86'400'000)
                 return bad(a, "\"" + v + "\" is not a number of milliseconds");
             o.steps.push_back(
-                {OnlineStep::Sleep, {}, timeout, static_cast<int>(*n), "--sleep " + v});
+                makeStep(OnlineStep::Sleep, {}, timeout, "--sleep " + v, static_cast<int>(*n)));
         } else if (a == "--capture" || a == "--capture=append") {
             o.captureOverwrite = false;
         } else if (a == "--capture=overwrite") {
@@ -190,7 +202,7 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             return bad(a, "\"" + a.substr(10) + "\" is not append or overwrite");
         } else if (a == "--send") {
             if (!value(v)) return needsValue();
-            OnlineStep step{OnlineStep::Send, {}, timeout, 0, "--send " + v};
+            OnlineStep step = makeStep(OnlineStep::Send, {}, timeout, "--send " + v);
             std::string::size_type from = 0;
             for (;;) {
                 std::string::size_type comma = v.find(',', from);
@@ -208,7 +220,7 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
         } else if (a == "--receive") {
             // FILE: the file a protocol without names (XMODEM, ASCII) writes. Steps follow the
             // HOST, so a plain argument after the HOST (or --entry, --serial) is this step's FILE.
-            OnlineStep step{OnlineStep::Receive, {}, timeout, 0, "--receive"};
+            OnlineStep step = makeStep(OnlineStep::Receive, {}, timeout, "--receive");
             if ((o.host || o.entryName || o.serial.device) && i + 1 < args.size() &&
                 !args[i + 1].empty() && args[i + 1][0] != '-') {
                 std::string file = args[++i];
@@ -232,9 +244,9 @@ bool parse(const Args& args, OnlineOptions& o, std::ostream& err) {
             if (v.empty()) return bad(a, "the folder is empty");
             o.downloadDir = v;
         } else if (a == "--dump-screen") {
-            o.steps.push_back({OnlineStep::DumpScreen, {}, timeout, 0, "--dump-screen"});
+            o.steps.push_back(makeStep(OnlineStep::DumpScreen, {}, timeout, "--dump-screen"));
         } else if (a == "--disconnect") {
-            o.steps.push_back({OnlineStep::Disconnect, {}, timeout, 0, "--disconnect"});
+            o.steps.push_back(makeStep(OnlineStep::Disconnect, {}, timeout, "--disconnect"));
         } else if (a.size() > 1 && a[0] == '-') {
             return bad(a, "unknown option");
         } else if (!o.host) {

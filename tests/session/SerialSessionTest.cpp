@@ -29,6 +29,15 @@ using orv::test::spinUntil;
 
 namespace {
 
+// The session's settings with the data folder (and pass-through) set, the rest as they default.
+orv::session::SessionConfig configIn(const std::filesystem::path& folder,
+                                     bool passthrough = false) {
+    orv::session::SessionConfig config;
+    config.dataFolder = folder;
+    config.passthrough = passthrough;
+    return config;
+}
+
 struct Folder {
     std::filesystem::path path;
     Folder() {
@@ -110,7 +119,7 @@ TEST(SerialSession, TextGoesBothWaysAndBytesAboveSevenBitsAreData) {
     ASSERT_TRUE(cable.ok());
     Folder folder;
     SessionEntry entry = serialEntry(cable.near());
-    Session session(entry, {.dataFolder = folder.path});
+    Session session(entry, configIn(folder.path));
     ASSERT_TRUE(start(session).established);
     EXPECT_TRUE(session.channel().hasLineControl());
     EXPECT_EQ(session.connectedText().toStdString().find(cable.near()) != std::string::npos, true);
@@ -139,7 +148,7 @@ TEST(SerialSession, HeldReadingStallsTheFarEndAndLosesNothing) {
     ASSERT_TRUE(cable.ok());
     Folder folder;
     SessionEntry entry = serialEntry(cable.near());
-    Session session(entry, {.dataFolder = folder.path, .passthrough = true});
+    Session session(entry, configIn(folder.path, true));
     ASSERT_TRUE(start(session).established);
     QByteArray got;
     QObject::connect(&session, &Session::passthroughData,
@@ -196,7 +205,7 @@ TEST(SerialSession, LineSettingsAreAppliedToTheDevice) {
         ASSERT_TRUE(cable.ok());
         Folder folder;
         SessionEntry entry = serialEntry(cable.near(), c.framing, c.speed, c.flow);
-        Session session(entry, {.dataFolder = folder.path});
+        Session session(entry, configIn(folder.path));
         ASSERT_TRUE(start(session).established);
         const std::string settings = stty(cable.near());
         for (const std::string& s : c.shown) EXPECT_NE(settings.find(s), std::string::npos) << s;
@@ -208,30 +217,30 @@ TEST(SerialSession, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
     Folder folder;
     {  // missing
         SessionEntry entry = serialEntry("/dev/ttyUSB97");
-        Session session(entry, {.dataFolder = folder.path});
+        Session session(entry, configIn(folder.path));
         EXPECT_EQ(
             start(session).failure.toStdString(),
             "Cannot open /dev/ttyUSB97: there is no such device (is the adapter plugged in?)");
     }
     {  // no device given
         SessionEntry entry = serialEntry("");
-        Session session(entry, {.dataFolder = folder.path});
+        Session session(entry, configIn(folder.path));
         EXPECT_EQ(start(session).failure.toStdString(), "No device specified");
     }
     orv::test::PtyPair cable;
     ASSERT_TRUE(cable.ok());
     {  // busy: another session holds it
         SessionEntry first = serialEntry(cable.near()), second = serialEntry(cable.near());
-        Session holder(first, {.dataFolder = folder.path});
+        Session holder(first, configIn(folder.path));
         ASSERT_TRUE(start(holder).established);
-        Session other(second, {.dataFolder = folder.path});
+        Session other(second, configIn(folder.path));
         EXPECT_EQ(start(other).failure.toStdString(),
                   "Cannot open " + cable.near() + ": the device is in use by another program");
         holder.disconnect();
     }
     {  // a pseudo-terminal is always 8 bits without parity: 7E1 is refused, not faked
         SessionEntry entry = serialEntry(cable.near(), "7E1", 9600);
-        Session session(entry, {.dataFolder = folder.path});
+        Session session(entry, configIn(folder.path));
         EXPECT_EQ(start(session).failure.toStdString(),
                   "Cannot open " + cable.near() + ": the device does not take 9600 bit/s, 7E1, " +
                       "flow control none");
@@ -254,7 +263,7 @@ TEST(SerialSession, ADeviceNotPermittedNamesTheGroupToJoin) {
     line->refuse = orv::session::SerialPort::Failure::NotPermitted;
     orv::test::FakeSerialPorts fake(line);
     SessionEntry entry = serialEntry(device);
-    Session session(entry, {.dataFolder = folder.path});
+    Session session(entry, configIn(folder.path));
     EXPECT_EQ(start(session).failure.toStdString(),
               "Cannot open " + device +
                   ": permission denied (the device belongs to the group dialout: make your user a "
@@ -266,7 +275,7 @@ TEST(SerialSession, ARemovedDeviceEndsTheSessionSavesTheEntryAndConnectReopensIt
     ASSERT_TRUE(cable.ok());
     Folder folder;
     SessionEntry entry = serialEntry(cable.near(), "8N1", 38400);
-    Session session(entry, {.dataFolder = folder.path});
+    Session session(entry, configIn(folder.path));
     ASSERT_TRUE(start(session).established);
     bool byHost = false, closed = false;
     QObject::connect(&session, &Session::closed, [&](bool host) {

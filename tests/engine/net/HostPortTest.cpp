@@ -13,13 +13,13 @@ TEST(HostPort, TypedForms) {
         const char* text;
         HostPort want;
     } good[] = {
-        {"example.org", {"example.org", 0}},
-        {"  10.0.0.1:2323 ", {"10.0.0.1", 2323}},
-        {"[::1]:2323", {"::1", 2323}},
-        {"[fe80::1%lo]", {"fe80::1%lo", 0}},
-        {"::1", {"::1", 0}},  // bare IPv6: no port
-        {"telnet://bbs.example.org:23/", {"bbs.example.org", 23}},
-        {"host:65535", {"host", 65535}},
+        {"example.org", {"example.org", 0, false, ""}},
+        {"  10.0.0.1:2323 ", {"10.0.0.1", 2323, false, ""}},
+        {"[::1]:2323", {"::1", 2323, false, ""}},
+        {"[fe80::1%lo]", {"fe80::1%lo", 0, false, ""}},
+        {"::1", {"::1", 0, false, ""}},  // bare IPv6: no port
+        {"telnet://bbs.example.org:23/", {"bbs.example.org", 23, false, ""}},
+        {"host:65535", {"host", 65535, false, ""}},
         {"ssh://example.org", {"example.org", 0, true, ""}},
         {"SSH://pat@[::1]:2222/", {"::1", 2222, true, "pat"}},
         {"ssh://pat@box:22", {"box", 22, true, "pat"}},

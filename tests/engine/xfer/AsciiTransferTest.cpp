@@ -164,8 +164,12 @@ TEST(AsciiTransfer, DownloadEndsAtTheEndCharacter) {
         EXPECT_EQ(d.out.all, Bytes{17});
         // The end character and what came with it in the same read are kept.
         Bytes want(stream.begin(), stream.begin() + 19);
-        if (split == 1) EXPECT_EQ(d.files.files["dl/cap.txt"], want);
-        if (split == stream.size()) EXPECT_EQ(d.files.files["dl/cap.txt"], stream);
+        if (split == 1) {
+            EXPECT_EQ(d.files.files["dl/cap.txt"], want);
+        }
+        if (split == stream.size()) {
+            EXPECT_EQ(d.files.files["dl/cap.txt"], stream);
+        }
     }
 }
 
