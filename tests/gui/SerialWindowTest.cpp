@@ -196,14 +196,15 @@ TEST_F(GuiTest, ASerialEntryFromTheEditorTalksToTheBoard) {
     QTest::keyClicks(w.view(), "root");
     QTest::keyClick(w.view(), Qt::Key_Return);
     std::string got;
-    QTest::qWaitFor(
+    // Checked below, with what arrived.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             char buf[64];
             const ssize_t n = ::read(far, buf, sizeof buf);
             if (n > 0) got.append(buf, static_cast<std::size_t>(n));
             return got.find('\r') != std::string::npos;
         },
-        5000);
+        5000));
     EXPECT_EQ(got, "root\r");
     ::close(far);
     w.session().disconnect();

@@ -61,12 +61,13 @@ std::string screen(MainWindow& w) { return term::dumpScreen(w.session().terminal
 
 SshQuestionDialog* waitForQuestion(MainWindow& w, SshQuestion::Kind kind) {
     SshQuestionDialog* d = nullptr;
-    QTest::qWaitFor(
+    // The caller checks the dialog returned.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             d = w.sshQuestionDialog();
             return d && d->isVisible() && d->question().kind == kind;
         },
-        10000);
+        10000));
     return d && d->isVisible() && d->question().kind == kind ? d : nullptr;
 }
 
