@@ -153,38 +153,46 @@ Peer::Peer(Kind kind) {
 bool Peer::start(const std::string& program) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = freeLoopbackPort();
-        const std::string listen =
-            "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
-        const std::string exec = "EXEC:" + program + ",nofork";
-        const std::string log = runDir_ + "/peer.log";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            // A peer never outlives a crashed test run for long.
-            ::execl("/usr/bin/timeout", "timeout", "--kill-after=5", "900", "/usr/bin/socat", "-d",
-                    listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        pid_ = pid;
-        for (int i = 0; i < 100; ++i) {
-            if (portAccepts(port_)) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // socat gave up (port taken)
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        stop();
+        pid_ = startServerGroup(
+            {"/usr/bin/socat", "-d",
+             "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork",
+             "EXEC:" + program + ",nofork"},
+            port_);
+        if (pid_ > 0) return true;
     }
     error_ = "the peer did not start listening (" + program + ")";
     return false;
 }
 
-void Peer::stop() {
-    if (pid_ <= 0) return;
-    const pid_t group = pid_;  // socat runs as the leader of its own process group
-    pid_ = -1;
+void Peer::stop() { stopServerGroup(pid_); }
+
+int startServerGroup(const std::vector<std::string>& argv, int port) {
+    std::vector<std::string> full = {"timeout", "--kill-after=5", "900"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    std::vector<char*> args;
+    for (std::string& a : full) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        ::execv("/usr/bin/timeout", args.data());
+        ::_exit(127);
+    }
+    int leader = pid;
+    for (int i = 0; i < 100; ++i) {
+        if (portAccepts(port)) return leader;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return -1;  // it gave up (port taken)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stopServerGroup(leader);
+    return -1;
+}
+
+void stopServerGroup(int& pid) {
+    if (pid <= 0) return;
+    const pid_t group = pid;
+    pid = -1;
     ::kill(-group, SIGTERM);
     bool reaped = false;
     for (int i = 0; i < 30 && !reaped; ++i) {

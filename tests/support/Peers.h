@@ -40,6 +40,13 @@ class Peer {
 
 // A free TCP port on 127.0.0.1 (bound and released).
 int freeLoopbackPort();
+// Starts argv (a full path first) under `timeout` as the leader of its own process group, so a
+// server never outlives a crashed test run for long. Returns its pid once 127.0.0.1:port takes
+// connections, or -1 when it exits first (the port was taken) or does not listen within 5 s.
+int startServerGroup(const std::vector<std::string>& argv, int port);
+// Stops a group started by startServerGroup: SIGTERM, up to 3 s to go, then SIGKILL for the
+// rest. Sets pid to -1.
+void stopServerGroup(int& pid);
 // Runs a shell command; returns its exit status.
 int runCommand(const std::string& command);
 // The account the login peers use (Peer::kUser, password Peer::kPassword), made when missing;

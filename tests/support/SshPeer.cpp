@@ -42,18 +42,6 @@ std::string keyOf(const std::string& pubFile) {
     return type + " " + blob;
 }
 
-bool portAcceptsConnections(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 bool makeKeyPair(const std::string& path, const std::string& passphrase) {
@@ -140,44 +128,14 @@ bool SshPeer::start() {
                                  "PrintLastLog no\n"
                                  "UseDNS no\n"
                                  "LogLevel VERBOSE\n";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            // A server never outlives a crashed test run for long.
-            const std::string log = dir_ + "/sshd.log";
-            ::execl("/usr/bin/timeout", "timeout", "--kill-after=5", "900", "/usr/sbin/sshd", "-D",
-                    "-f", config.c_str(), "-E", log.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        pid_ = pid;
-        for (int i = 0; i < 100; ++i) {
-            if (portAcceptsConnections(port_)) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // sshd gave up (port taken)
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        stop();
+        pid_ = startServerGroup({"/usr/sbin/sshd", "-D", "-f", config, "-E", dir_ + "/sshd.log"},
+                                port_);
+        if (pid_ > 0) return true;
     }
     error_ = "sshd did not start listening: " + log();
     return false;
 }
 
-void SshPeer::stop() {
-    if (pid_ <= 0) return;
-    const pid_t group = pid_;
-    pid_ = -1;
-    ::kill(-group, SIGTERM);
-    bool reaped = false;
-    for (int i = 0; i < 30 && !reaped; ++i) {
-        int status = 0;
-        reaped = ::waitpid(group, &status, WNOHANG) == group;
-        if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ::kill(-group, SIGKILL);
-    if (!reaped) ::waitpid(group, nullptr, 0);
-}
+void SshPeer::stop() { stopServerGroup(pid_); }
 
 }  // namespace orv::test
